@@ -1,0 +1,48 @@
+// The 8237 DMA controller, 8-bit channels 0-3, with the PC/AT page registers.
+//   00h-07h: address (2n) and count (2n+1) of channel n, low byte then high byte through the
+//            byte flip-flop.
+//   0Ah: single mask (bits 0-1 channel, bit 2 set = masked).  0Bh: mode.  0Ch: clear flip-flop.
+//   87h, 83h, 81h, 82h: page (address bits 16-23) of channels 0, 1, 2, 3.
+// The address counter wraps inside its 64 KiB page as the chip's did: a transfer that
+// crosses a 64 KiB boundary reads the start of the same page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/device.h"
+
+namespace pc {
+
+class Machine;
+
+class Dma : public Device {
+ public:
+  explicit Dma(Machine& machine);
+
+  uint8_t ReadPort(uint16_t port) override;
+  void WritePort(uint16_t port, uint8_t value) override;
+
+  // A device on channel takes its next byte from memory. False when the channel is masked or
+  // its transfer has reached terminal count (then nothing moves).
+  bool Transfer(uint8_t channel, uint8_t& byte);
+  // True once the last byte of the programmed count was moved (until the count is rewritten
+  // or auto-initialisation reloads it).
+  bool TerminalCount(uint8_t channel) const;
+
+  struct Channel {
+    uint16_t base_address = 0, base_count = 0;
+    uint16_t address = 0, count = 0;
+    uint8_t page = 0, mode = 0;
+    bool masked = true;
+    bool terminal = false;
+  };
+  const Channel& channel(uint8_t n) const { return channels_[n & 3]; }
+
+ private:
+  Machine& machine_;
+  std::array<Channel, 4> channels_{};
+  bool flip_flop_high_ = false;
+};
+
+}  // namespace pc

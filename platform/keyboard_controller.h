@@ -1,0 +1,36 @@
+// The keyboard controller's data port 60h: it holds the last byte from the keyboard, and each
+// byte raises IRQ 1. Scan code set 1: make codes, make + 80h for a release, E0h before the
+// codes of the grey keys, typematic repeats as further make codes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/device.h"
+
+namespace pc {
+
+class Machine;
+
+class KeyboardController : public Device {
+ public:
+  explicit KeyboardController(Machine& machine);
+
+  uint8_t ReadPort(uint16_t port) override;
+  void AdvanceTo(int64_t now_ns) override;
+  int64_t NextEventNs() const override;
+
+  // Queues bytes from the keyboard; safe to call from another thread. Each byte is latched
+  // into port 60h with its own IRQ 1, the next one once the previous was read.
+  void Push(uint8_t byte);
+
+ private:
+  Machine& machine_;
+  mutable std::mutex mutex_;
+  std::deque<uint8_t> queue_;
+  uint8_t data_ = 0;
+  bool full_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,267 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/bios.h"
+#include "platform/dma.h"
+#include "platform/dos.h"
+#include "platform/keyboard_controller.h"
+#include "platform/pc.h"
+#include "platform/pic.h"
+#include "platform/sound_blaster.h"
+#include "platform/upper_memory.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+namespace {
+
+Machine* current_machine = nullptr;
+
+constexpr uint16_t kBiosSegment = 0xF000;
+constexpr uint16_t kCodeParagraphs = 256;  // room for 256 routines, 16 bytes apart
+constexpr uint16_t kStackParagraphs = 16;
+
+// The platform's own handlers, at F000h: what the BIOS would have installed.
+uint32_t DefaultKeyboardHandler(uint32_t) {
+  Machine& m = M();
+  const uint8_t code = m.In(0x60);
+  if (code < 0x80) m.bios().StoreKey(code);
+  m.Out(0x20, 0x20);
+  return 0;
+}
+
+uint32_t DefaultIrqHandler(uint32_t) {
+  M().Out(0x20, 0x20);
+  return 0;
+}
+
+uint32_t ReturnAtOnce(uint32_t) { return 0; }
+
+}  // namespace
+
+Machine& M() {
+  if (!current_machine) {
+    std::fputs("program code ran without a current machine\n", stderr);
+    std::abort();
+  }
+  return *current_machine;
+}
+
+ScopedMachine::ScopedMachine(Machine& machine) : previous_(current_machine) {
+  current_machine = &machine;
+}
+ScopedMachine::~ScopedMachine() { current_machine = previous_; }
+
+int64_t VirtualPacer::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) {
+  if (block_full && next_event_ns != kNever) return std::max(now_ns, next_event_ns);
+  return now_ns + kQuantumNs;
+}
+
+Machine::Machine(MachineConfig config) : config_(std::move(config)), ports_(0x10000, nullptr) {
+  FillUpperMemory(memory_);
+  pic_ = std::make_unique<Pic>(*this);
+  dma_ = std::make_unique<Dma>(*this);
+  keyboard_ = std::make_unique<KeyboardController>(*this);
+  vga_ = std::make_unique<Vga>(*this);
+  if (config_.sound_blaster) {
+    sound_blaster_ = std::make_unique<SoundBlaster>(*this, *config_.sound_blaster);
+  }
+  dos_ = std::make_unique<Dos>(*this);
+  bios_ = std::make_unique<Bios>(*this);
+
+  // Vectors: every one returns at once, hardware lines 0-7 (vectors 8-15) acknowledge at the
+  // PIC, and vector 9 reads the key as the BIOS did.
+  const Far iret{0x0000, kBiosSegment};
+  RegisterAt(iret, ReturnAtOnce);
+  for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), iret);
+  const Far irq{0x0010, kBiosSegment};
+  RegisterAt(irq, DefaultIrqHandler);
+  for (int n = 8; n < 16; ++n) SetVector(static_cast<uint8_t>(n), irq);
+  const Far keyboard{0x0020, kBiosSegment};
+  RegisterAt(keyboard, DefaultKeyboardHandler);
+  SetVector(9, keyboard);
+}
+
+Machine::~Machine() = default;
+
+const ProgramLayout& Machine::LoadProgram(std::span<const uint8_t> data_image) {
+  const uint16_t psp = dos_->StartProgram();
+  const uint16_t data_paragraphs = static_cast<uint16_t>((data_image.size() + 15) / 16);
+  program_.psp = psp;
+  program_.code = static_cast<uint16_t>(psp + 0x10);
+  program_.data = static_cast<uint16_t>(program_.code + kCodeParagraphs);
+  program_.stack = static_cast<uint16_t>(program_.data + data_paragraphs);
+  program_.sp = kStackParagraphs * 16;
+  uint8_t* psp_bytes = memory_.Span(Far{0, psp}, 256);
+  std::memset(psp_bytes, 0, 256);
+  psp_bytes[0] = 0xCD;  // int 20h: the program ends by returning here
+  psp_bytes[1] = 0x20;
+  std::memset(memory_.Span(Far{0, program_.code}, kCodeParagraphs * 16), 0xCC,
+              kCodeParagraphs * 16);
+  std::memcpy(memory_.Span(Far{0, program_.data}, static_cast<uint32_t>(data_image.size())),
+              data_image.data(), data_image.size());
+  next_routine_offset_ = 0;
+  return program_;
+}
+
+int Machine::Run(const std::function<void()>& entry) {
+  ScopedMachine scope(*this);
+  int status = 0;
+  try {
+    entry();
+    Terminate(0);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  } catch (const MachineStop& stop) {
+    status = stop.status;
+  } catch (const MachineFault& fault) {
+    fault_ = fault.what;
+    status = 1;
+  }
+  interrupt_flag_ = true;
+  return status;
+}
+
+void Machine::Terminate(uint8_t status) {
+  if (!terminated_) {
+    terminated_ = true;
+    dos_->EndProgram();
+  }
+  throw ProgramExit{status};
+}
+
+uint8_t Machine::In(uint16_t port) {
+  Device* device = ports_[port];
+  const uint8_t value = device ? device->ReadPort(port) : 0xFF;
+  DeliverInterrupts();
+  return value;
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  if (Device* device = ports_[port]) device->WritePort(port, value);
+  DeliverInterrupts();
+}
+
+void Machine::Interrupt(uint8_t vector, Regs& regs) {
+  DeliverInterrupts();
+  switch (vector) {
+    case 0x10: bios_->Video(regs); break;
+    case 0x15: bios_->System(regs); break;
+    case 0x16: bios_->Keyboard(regs); break;
+    case 0x20: Terminate(0);
+    case 0x21: dos_->Service(regs); break;
+    default: break;  // vectors nobody serves return at once
+  }
+  DeliverInterrupts();
+}
+
+void Machine::Relax() {
+  Idle();
+  DeliverInterrupts();
+}
+
+void Machine::SetInterruptFlag(bool enabled) {
+  interrupt_flag_ = enabled;
+  if (enabled) DeliverInterrupts();
+}
+
+Far Machine::RoutineFar(Routine routine) {
+  if (auto it = routine_addresses_.find(routine); it != routine_addresses_.end()) {
+    return it->second;
+  }
+  if (program_.code == 0 || next_routine_offset_ >= kCodeParagraphs * 16) {
+    throw MachineFault{"no room for another routine in the program's code segment"};
+  }
+  const Far address{next_routine_offset_, program_.code};
+  next_routine_offset_ = static_cast<uint16_t>(next_routine_offset_ + 16);
+  RegisterAt(address, routine);
+  return address;
+}
+
+void Machine::RegisterAt(Far address, Routine routine) {
+  routines_[address.Linear()] = routine;
+  routine_addresses_.emplace(routine, address);
+}
+
+Routine Machine::RoutineAt(Far address) const {
+  auto it = routines_.find(address.Linear());
+  return it == routines_.end() ? nullptr : it->second;
+}
+
+uint32_t Machine::CallFar(Far address, uint32_t argument) {
+  if (Routine routine = RoutineAt(address)) return routine(argument);
+  if (memory_.Read8(address) == 0xCD && memory_.Read8(address + 1) == 0x20) Terminate(0);
+  char text[80];
+  std::snprintf(text, sizeof text, "call to %04X:%04X, where no routine is", address.segment,
+                address.offset);
+  throw MachineFault{text};
+}
+
+void Machine::MapPorts(uint16_t first, uint16_t count, Device* device) {
+  for (uint32_t p = first; p < uint32_t{first} + count && p < ports_.size(); ++p) {
+    ports_[p] = device;
+  }
+}
+
+void Machine::AddTimed(Device* device) {
+  timed_.push_back(device);
+  Reschedule();
+}
+
+int64_t Machine::NextEventNs() {
+  int64_t next = next_event_ns_.load(std::memory_order_relaxed);
+  if (next == kUnknown) {
+    next = kNever;
+    for (Device* d : timed_) next = std::min(next, d->NextEventNs());
+    next_event_ns_.store(next, std::memory_order_relaxed);
+  }
+  return next;
+}
+
+void Machine::Idle() {
+  if (polls_since_handover_ < kPollsUntilBlockFull) ++polls_since_handover_;
+  const bool block_full = polls_since_handover_ >= kPollsUntilBlockFull;
+  AdvanceTo(pacer_->IdleTarget(now_ns_, NextEventNs(), block_full));
+}
+
+void Machine::Wait(int64_t delay_ns) {
+  const int64_t until = now_ns_ + std::max<int64_t>(delay_ns, 0);
+  pacer_->WaitUntil(until);
+  AdvanceTo(until);
+}
+
+void Machine::AdvanceTo(int64_t until_ns) {
+  if (until_ns <= now_ns_) return;
+  // Devices change state at their own events; run them event by event so that each sees the
+  // others' changes (a transfer ending raises an IRQ at its time, not later).
+  for (;;) {
+    const int64_t next = NextEventNs();
+    if (next > until_ns) break;
+    now_ns_ = std::max(now_ns_, next);
+    for (Device* d : timed_) d->AdvanceTo(now_ns_);
+    Reschedule();
+  }
+  now_ns_ = until_ns;
+}
+
+void Machine::DeliverInterrupts() {
+  while (interrupt_flag_) {
+    const int irq = pic_->Pending();
+    if (irq < 0) return;
+    pic_->Acknowledge(static_cast<uint8_t>(irq));
+    polls_since_handover_ = 0;
+    interrupt_flag_ = false;
+    try {
+      CallFar(Vector(static_cast<uint8_t>(8 + irq)), 0);
+    } catch (...) {
+      interrupt_flag_ = true;
+      throw;
+    }
+    interrupt_flag_ = true;
+  }
+}
+
+}  // namespace pc

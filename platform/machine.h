@@ -1,0 +1,211 @@
+// The virtual PC: memory, ports, interrupts, the clock, the devices, DOS and the BIOS.
+//
+// Program code runs as host functions on this machine, against its memory and ports (pc.h).
+// Interrupts are delivered only at safe points: port accesses, DOS and BIOS services and
+// Relax(). A handler runs with the interrupt flag clear, so handlers never nest.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/far.h"
+#include "platform/memory.h"
+#include "platform/regs.h"
+
+namespace pc {
+
+class Pic;
+class Dma;
+class KeyboardController;
+class Vga;
+class SoundBlaster;
+class Dos;
+class Bios;
+
+struct SoundBlasterConfig {
+  uint16_t base_port = 0x220;
+  uint8_t irq = 5;
+  uint8_t dma = 1;
+};
+
+struct MachineConfig {
+  std::filesystem::path data_dir;  // stands for the current directory of drive C:
+  std::optional<SoundBlasterConfig> sound_blaster = SoundBlasterConfig{};
+  uint32_t memory_kb = 640;  // conventional memory: the DOS arena ends at memory_kb * 64 paragraphs
+};
+
+// Where the program's memory block lies, as DOS built it.
+struct ProgramLayout {
+  uint16_t psp = 0;    // program segment prefix (256 bytes; starts with int 20h)
+  uint16_t code = 0;   // where registered routines get their far addresses
+  uint16_t data = 0;   // the data segment: the program's static records
+  uint16_t stack = 0;  // 256-byte stack; the stack pointer starts at its top
+  uint16_t sp = 0x100;
+};
+
+// A routine that program code reaches through a far pointer: an interrupt handler, a sprite
+// handler, a menu action. Interrupt handlers get 0 and their result is ignored.
+using Routine = uint32_t (*)(uint32_t argument);
+
+// What the front end sees of the machine. Called on the thread that runs the machine.
+class MachineHost {
+ public:
+  virtual ~MachineHost() = default;
+  // At the start of each vertical retrace; frame counts retraces from 1 since the machine
+  // started. The host may capture the screen, press keys or stop the machine here.
+  virtual void OnRetrace(uint64_t /*frame*/) {}
+  // Bytes the card played, in order, as it played them.
+  virtual void OnSound(std::span<const uint8_t> /*bytes*/) {}
+  // Every byte printed through DOS.
+  virtual void OnConsole(uint8_t /*byte*/) {}
+};
+
+// How virtual time moves at idle points (status-register polls, Relax) and waits.
+class Pacer {
+ public:
+  virtual ~Pacer() = default;
+  // The time to advance to from now_ns. block_full says the program has polled long enough
+  // since the card's last hand-over that nothing it does before next_event_ns changes any
+  // output, so time may jump there.
+  virtual int64_t IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) = 0;
+  // Called before the machine advances to until_ns for a BIOS wait.
+  virtual void WaitUntil(int64_t /*until_ns*/) {}
+};
+
+// The headless clock: a fixed quantum per idle point, or straight to the next event.
+class VirtualPacer : public Pacer {
+ public:
+  static constexpr int64_t kQuantumNs = 1000;
+  int64_t IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) override;
+};
+
+// Thrown to end the program (int 20h, DOS 4Ch); caught by Machine::Run.
+struct ProgramExit {
+  uint8_t status;
+};
+// Thrown to stop the machine from outside the program (--max-frames, a closed window).
+struct MachineStop {
+  int status;
+};
+// Thrown when the program does what would crash a real PC (a jump to an address holding no
+// routine); Machine::Run turns it into an error result.
+struct MachineFault {
+  std::string what;
+};
+
+class Machine {
+ public:
+  // Polls since the card's last hand-over after which the program's block must be full:
+  // every status read follows one mixer call, and a block holds 256 bytes.
+  static constexpr uint32_t kPollsUntilBlockFull = 320;
+
+  explicit Machine(MachineConfig config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  Memory& memory() { return memory_; }
+  Pic& pic() { return *pic_; }
+  Dma& dma() { return *dma_; }
+  KeyboardController& keyboard() { return *keyboard_; }
+  Vga& vga() { return *vga_; }
+  SoundBlaster* sound_blaster() { return sound_blaster_.get(); }  // null without a card
+  Dos& dos() { return *dos_; }
+  Bios& bios() { return *bios_; }
+
+  void SetHost(MachineHost* host) { host_ = host ? host : &no_host_; }
+  MachineHost& host() { return *host_; }
+  void SetPacer(Pacer* pacer) { pacer_ = pacer ? pacer : &virtual_pacer_; }
+
+  // Builds the program's memory block as DOS would (PSP, code, data initialised from
+  // data_image, stack) and gives the program all free memory, as DOS does at start.
+  const ProgramLayout& LoadProgram(std::span<const uint8_t> data_image);
+  const ProgramLayout& program() const { return program_; }
+
+  // Runs entry on this machine (made current) until the program ends. Returns the exit
+  // status: the program's own, or MachineStop's. A MachineFault is reported in fault().
+  int Run(const std::function<void()>& entry);
+  const std::optional<std::string>& fault() const { return fault_; }
+  bool terminated() const { return terminated_; }
+
+  // The CPU's side.
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  void Interrupt(uint8_t vector, Regs& regs);  // software interrupt: DOS and BIOS services
+  void Relax();                                // a busy loop's idle point
+  bool interrupt_flag() const { return interrupt_flag_; }
+  void SetInterruptFlag(bool enabled);
+  [[noreturn]] void Terminate(uint8_t status);
+
+  // Routines as far pointers. A routine gets the next free address in the program's code
+  // segment the first time it is asked for; RegisterAt places the platform's own handlers.
+  Far RoutineFar(Routine routine);
+  void RegisterAt(Far address, Routine routine);
+  Routine RoutineAt(Far address) const;
+  // Calls the code at address: a routine, or the terminate instruction of the PSP.
+  uint32_t CallFar(Far address, uint32_t argument);
+
+  // Interrupt vector table.
+  Far Vector(uint8_t n) const { return memory_.ReadFar(Far{static_cast<uint16_t>(n * 4), 0}); }
+  void SetVector(uint8_t n, Far handler) {
+    memory_.WriteFar(Far{static_cast<uint16_t>(n * 4), 0}, handler);
+  }
+
+  // Devices map their ports here and report changes of their next event.
+  void MapPorts(uint16_t first, uint16_t count, Device* device);
+  void AddTimed(Device* device);
+  // Safe from any thread (the window host pushes keys from its own).
+  void Reschedule() { next_event_ns_.store(kUnknown, std::memory_order_relaxed); }
+
+  // Time.
+  int64_t now_ns() const { return now_ns_; }
+  void Idle();                      // one poll's worth of time
+  void AdvanceTo(int64_t until_ns);  // run every device up to until_ns
+  void Wait(int64_t delay_ns);      // the BIOS wait
+  int64_t NextEventNs();
+  void DeliverInterrupts();         // a safe point
+
+ private:
+  static constexpr int64_t kUnknown = -1;
+
+  MachineConfig config_;
+  Memory memory_;
+  MachineHost no_host_;
+  MachineHost* host_ = &no_host_;
+  VirtualPacer virtual_pacer_;
+  Pacer* pacer_ = &virtual_pacer_;
+
+  std::vector<Device*> ports_;  // 65,536 entries, null where nothing answers
+  std::vector<Device*> timed_;
+  int64_t now_ns_ = 0;
+  std::atomic<int64_t> next_event_ns_{kUnknown};
+  uint32_t polls_since_handover_ = 0;
+  bool interrupt_flag_ = true;
+  bool terminated_ = false;
+  std::optional<std::string> fault_;
+
+  ProgramLayout program_;
+  uint16_t next_routine_offset_ = 0;
+  std::unordered_map<uint32_t, Routine> routines_;  // by linear address
+  std::unordered_map<Routine, Far> routine_addresses_;
+
+  std::unique_ptr<Pic> pic_;
+  std::unique_ptr<Dma> dma_;
+  std::unique_ptr<KeyboardController> keyboard_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<SoundBlaster> sound_blaster_;
+  std::unique_ptr<Dos> dos_;
+  std::unique_ptr<Bios> bios_;
+};
+
+}  // namespace pc

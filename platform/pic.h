@@ -1,0 +1,43 @@
+// The first 8259 interrupt controller.
+//   20h write: 20h = non-specific end of interrupt (clears the highest in-service bit);
+//              0Ah / 0Bh = the next read of 20h gives the request / in-service register.
+//   21h read/write: the interrupt mask register (bit set = line masked).
+// Requests are edge-triggered: Raise() latches a request; it is delivered at the machine's
+// next safe point when its line is unmasked and no line of equal or higher priority (lower
+// number) is in service.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device.h"
+
+namespace pc {
+
+class Machine;
+
+class Pic : public Device {
+ public:
+  explicit Pic(Machine& machine);
+
+  uint8_t ReadPort(uint16_t port) override;
+  void WritePort(uint16_t port, uint8_t value) override;
+
+  void Raise(uint8_t irq);
+  // The line to deliver now, or -1.
+  int Pending() const;
+  // Moves line irq's request to in service, as the CPU's interrupt acknowledge does.
+  void Acknowledge(uint8_t irq);
+
+  uint8_t mask() const { return mask_; }
+  uint8_t requests() const { return requests_; }
+  uint8_t in_service() const { return in_service_; }
+
+ private:
+  Machine& machine_;
+  uint8_t mask_;
+  uint8_t requests_ = 0;
+  uint8_t in_service_ = 0;
+  bool read_in_service_ = false;
+};
+
+}  // namespace pc

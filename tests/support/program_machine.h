@@ -1,0 +1,29 @@
+// A fresh virtual PC with the program image loaded and made current, and a data directory of
+// its own, for tests of program code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+class ProgramMachine {
+ public:
+  explicit ProgramMachine(pc::MachineConfig config = {});
+  ~ProgramMachine();
+
+  pc::Machine& machine() { return machine_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  void WriteFile(const std::string& name, std::span<const uint8_t> bytes);
+  void WriteFile(const std::string& name, const std::string& text);
+  std::string ReadFile(const std::string& name) const;
+
+ private:
+  static pc::MachineConfig WithDataDir(pc::MachineConfig config, const std::filesystem::path& dir);
+  std::filesystem::path data_dir_;
+  pc::Machine machine_;
+  pc::ScopedMachine scope_;
+};
