@@ -1,0 +1,63 @@
+#include "vga/strings.h"
+
+#include "platform/pc.h"
+
+namespace {
+
+// No walk goes further than one segment, so a text without its terminator cannot hang.
+constexpr uint32_t kSegmentBytes = 0x10000;
+
+}  // namespace
+
+uint8_t StringLength(pc::Far text) {
+  uint8_t count = 0;
+  for (uint32_t i = 0; i < kSegmentBytes && pc::Peek8(text + static_cast<uint16_t>(i)) != 0; ++i) {
+    ++count;
+  }
+  return count;
+}
+
+void StringCopy(pc::Far dest, pc::Far src) {
+  for (uint32_t i = 0; i < kSegmentBytes; ++i) {
+    const uint8_t b = pc::Peek8(src + static_cast<uint16_t>(i));
+    pc::Poke8(dest + static_cast<uint16_t>(i), b);
+    if (b == 0) return;
+  }
+}
+
+uint8_t StringIndexOf(uint8_t ch, pc::Far text) {
+  uint8_t count = 0;
+  for (uint32_t i = 0; i < kSegmentBytes && pc::Peek8(text + static_cast<uint16_t>(i)) != ch; ++i) {
+    ++count;
+  }
+  return count;
+}
+
+uint8_t StringCharAt(pc::Far text, uint8_t i) {
+  return pc::Peek8(text + i);
+}
+
+int16_t StringCompare(pc::Far a, pc::Far b) {
+  for (uint32_t i = 0; i < kSegmentBytes; ++i) {
+    const uint8_t ca = pc::Peek8(a + static_cast<uint16_t>(i));
+    const uint8_t cb = pc::Peek8(b + static_cast<uint16_t>(i));
+    // A terminator is below every other byte, so the longer string comes out greater.
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
+
+uint8_t IntToDecimal(pc::Far buf, int16_t value) {
+  if (value < 0) return 0;
+  char digits[5];
+  uint8_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value = static_cast<int16_t>(value / 10);
+  } while (value > 0);
+  for (uint8_t i = 0; i < count; ++i) {
+    pc::Poke8(buf + i, static_cast<uint8_t>(digits[count - 1 - i]));
+  }
+  return count;
+}
