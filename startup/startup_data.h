@@ -21,6 +21,10 @@ struct StartupData {
   uint8_t ioScratch[4] = {};
   char banner[43] = "KVT Pocket Playfield Library booting...\n\r$";
   char lowMemoryWarning[28] = "Warning.. Low on Memory...$";
+  // ListDirectory's lists: one 16-byte record per plain file and per subdirectory.
+  pc::Far fileList{};
+  pc::Far directoryList{};
+  char allEntries[4] = "*.*";
 };
 
 #pragma pack(pop)
