@@ -18,7 +18,9 @@ constexpr uint8_t Note(int octave, int semitone) {
   return static_cast<uint8_t>(octave << 4 | semitone);
 }
 // Command letter to the format's command byte: 'A' = 1 ... 'Z' = 26.
-constexpr uint8_t Command(char letter) { return static_cast<uint8_t>(letter - 'A' + 1); }
+constexpr uint8_t Command(char letter) {
+  return static_cast<uint8_t>(letter - 'A' + 1);
+}
 
 struct Cell {
   uint8_t note = kNoNote;
@@ -35,8 +37,9 @@ struct Pattern {
 };
 
 struct Instrument {
-  std::string name;      // up to 27 characters
-  std::string filename;  // up to 12 characters
+  uint8_t type = 1;           // 0 = empty slot (no sample data written), 1 = sampled
+  std::string name;           // up to 27 characters
+  std::string filename;       // up to 12 characters
   std::vector<uint8_t> data;  // unsigned 8-bit, 80h = silence
   uint32_t loop_begin = 0, loop_end = 0;
   bool loop = false;
@@ -54,6 +57,10 @@ struct Module {
   std::vector<Instrument> instruments;
 };
 
+// Lays the file out as: header, order list, instrument and pattern parapointers; the
+// instrument headers at consecutive paragraphs, 80 bytes apart; the packed patterns; the
+// sample data, each at a paragraph boundary. Orders are written as given (the format wants an
+// even count ending in 255; callers that need a tracker-clean file give one).
 std::vector<uint8_t> Write(const Module& module);
 
 }  // namespace s3m
