@@ -7,12 +7,16 @@
 // outside the data directory can be named. Handles run from 5 up, 20 per program.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/far.h"
 #include "platform/regs.h"
 
@@ -21,16 +25,25 @@ namespace pc {
 class Machine;
 
 namespace dos_error {
-inline constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kTooManyOpenFiles = 4,
-                          kAccessDenied = 5, kInvalidHandle = 6, kArenaTrashed = 7,
-                          kNotEnoughMemory = 8, kInvalidBlock = 9, kInvalidAccess = 0x0C,
-                          kNoMoreFiles = 0x12;
+inline constexpr uint16_t kInvalidFunction = 1, kFileNotFound = 2, kPathNotFound = 3,
+                          kTooManyOpenFiles = 4, kAccessDenied = 5, kInvalidHandle = 6,
+                          kArenaTrashed = 7, kNotEnoughMemory = 8, kInvalidBlock = 9,
+                          kInvalidAccess = 0x0C, kNoMoreFiles = 0x12, kSeekError = 0x19;
 }
 
 class Dos {
  public:
   // The arena's first control block; the paragraphs below stand for DOS itself.
   static constexpr uint16_t kArenaStart = 0x0800;
+  // Conventional memory ends where video memory starts.
+  static constexpr uint16_t kConventionalEnd = 0xA000;
+  // Owner word of the blocks DOS allocates for itself (as DOS marks its own blocks).
+  static constexpr uint16_t kSystemOwner = 0x0008;
+  // A job file table holds 20 handles; 0-4 are the standard devices.
+  static constexpr uint16_t kHandlesPerProgram = 20;
+  static constexpr uint16_t kFirstFileHandle = 5;
+  // Where the disk transfer area is while no program runs: DOS's own paragraphs.
+  static constexpr Far kSystemDta{0x0080, 0x0700};
 
   explicit Dos(Machine& machine);
   ~Dos();
@@ -46,18 +59,96 @@ class Dos {
   bool ArenaIntact() const;
   uint16_t LargestFreeParagraphs() const;
   uint16_t arena_end() const { return arena_end_; }
-  // The highest number of paragraphs held by the program at once (its own block included).
+  // The highest number of paragraphs held by the program at once (its own block included),
+  // counted from the program's first memory service: before it, the program holds the whole
+  // arena that DOS handed it at start.
   uint32_t high_water_paragraphs() const { return high_water_; }
   const std::filesystem::path& current_dir() const { return current_dir_; }
+  Far dta() const { return dta_; }
 
  private:
-  struct Open;  // an open file
+  // An open file: a host descriptor, closed with it, and DOS's position in the file.
+  struct Open {
+    Open(int fd, uint8_t access) : fd(fd), access(access) {}
+    ~Open();
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+    int fd;
+    uint8_t access;  // 0 read, 1 write, 2 read and write
+    uint32_t position = 0;
+  };
+  struct Block {
+    uint16_t mcb;  // segment of the control block; the block's memory starts one paragraph on
+    uint8_t type;
+    uint16_t owner;
+    uint16_t size_paragraphs;
+  };
+  // What a memory service answers: a segment or size, or a DOS error.
+  struct MemoryResult {
+    uint16_t error = 0;
+    uint16_t value = 0;  // segment on success; BX (largest size) with kNotEnoughMemory
+  };
+  // A path argument split into the directory it names and its last component.
+  struct Resolved {
+    uint16_t error = 0;  // path not found, or file not found for a bad last component
+    HostDir dir;
+    std::string last;
+  };
+  // A directory the find services searched; the DTA names it by its index.
+  struct SearchDir {
+    HostDir dir;
+    std::vector<DirEntry> entries;  // "." and ".." first in a subdirectory, then by name
+  };
+
+  // dos.cpp
+  void PrintString(Regs& regs);
+  uint16_t CurrentOwner() const { return psp_ ? psp_ : kSystemOwner; }
+
+  // dos_memory.cpp
+  void InitArena();
+  std::optional<std::vector<Block>> WalkArena() const;
+  void WriteBlock(const Block& block);
+  void WriteFree(uint16_t mcb, uint8_t type, uint16_t size_paragraphs);
+  void MergeFree();
+  void NoteProgramMemory();
+  MemoryResult Allocate(uint16_t paragraphs);
+  MemoryResult Free(uint16_t segment);
+  MemoryResult Resize(uint16_t segment, uint16_t paragraphs);
+  void MemoryService(Regs& regs);
+
+  // dos_files.cpp
+  std::optional<std::string> ReadPath(Far at) const;
+  Resolved ResolveParent(Far path) const;
+  void FileService(Regs& regs);
+  void Create(Regs& regs);
+  void OpenFile(Regs& regs);
+  void Close(Regs& regs);
+  void Read(Regs& regs);
+  void Write(Regs& regs);
+  void Seek(Regs& regs);
+  void ChangeDir(Regs& regs);
+  Open* Handle(uint16_t handle);
+  std::optional<uint16_t> FreeHandle() const;
+  void CloseAll();
+
+  // dos_find.cpp
+  void FindFirst(Regs& regs);
+  void FindNext(Regs& regs);
+  bool FindFrom(uint16_t dir_id, uint16_t index, const std::array<char, 11>& pattern,
+                uint8_t attributes);
+
   Machine& machine_;
   uint16_t arena_end_;
   uint16_t psp_ = 0;
+  bool counting_memory_ = false;
   uint32_t high_water_ = 0;
-  std::filesystem::path current_dir_;  // inside the data directory
-  std::vector<Open*> handles_;         // index = handle
+  Far dta_ = kSystemDta;
+  HostNames names_;
+  HostDir current_;                                                // inside the data directory
+  std::filesystem::path current_dir_;                              // its host path
+  std::array<std::unique_ptr<Open>, kHandlesPerProgram> handles_;  // index = handle
+  std::vector<SearchDir> searches_;
+  std::map<HostDir, uint16_t> search_ids_;
 };
 
 }  // namespace pc

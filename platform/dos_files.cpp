@@ -1,0 +1,249 @@
+// The handle services 3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write, 42h seek, and
+// 3Bh change directory, over host files inside the data directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+
+// DOS keeps a path in a 128-byte buffer, its terminating zero included.
+constexpr uint32_t kMaxPathBytes = 128;
+
+constexpr uint8_t kAccessRead = 0, kAccessWrite = 1, kAccessReadWrite = 2;
+// Open's AL: bits 0-2 the access, bit 3 reserved; bits 4-7 (sharing, inheritance) have no
+// meaning without other programs and are accepted as they are.
+constexpr uint8_t kAccessBits = 0x07, kReservedAccessBit = 0x08;
+
+void Fail(Regs& regs, uint16_t error) {
+  regs.carry = true;
+  regs.ax = error;
+}
+
+void Succeed(Regs& regs, uint16_t ax) {
+  regs.carry = false;
+  regs.ax = ax;
+}
+
+bool IsDots(const std::string& name) {
+  return name == "." || name == "..";
+}
+
+// The bytes a transfer of count bytes at `at` may touch: DOS moves them linearly from the
+// normalised address, and nothing beyond the machine's memory is reached.
+uint32_t TransferBytes(Far at, uint16_t count) {
+  return std::min<uint32_t>(count, Memory::kSize - at.Linear());
+}
+
+}  // namespace
+
+Dos::Open::~Open() {
+  close(fd);
+}
+
+std::optional<std::string> Dos::ReadPath(Far at) const {
+  std::string text;
+  for (uint32_t offset = at.offset; offset <= 0xFFFF && text.size() < kMaxPathBytes;
+       ++offset, at = at + 1) {
+    const char c = static_cast<char>(machine_.memory().Read8(at));
+    if (c == '\0') return text;
+    text.push_back(c);
+  }
+  return std::nullopt;  // no terminator within the buffer or the segment
+}
+
+Dos::Resolved Dos::ResolveParent(Far path) const {
+  Resolved resolved;
+  const std::optional<std::string> text = ReadPath(path);
+  if (!text) return {dos_error::kPathNotFound, {}, {}};
+  DosPath parsed = ParseDosPath(*text);
+  if (parsed.other_drive || parsed.components.empty()) return {dos_error::kPathNotFound, {}, {}};
+  resolved.last = std::move(parsed.components.back());
+  parsed.components.pop_back();
+  std::optional<HostDir> dir =
+      names_.Walk(parsed.from_root ? HostDir{} : current_, parsed.components);
+  if (!dir) return {dos_error::kPathNotFound, {}, {}};
+  resolved.dir = std::move(*dir);
+  return resolved;
+}
+
+Dos::Open* Dos::Handle(uint16_t handle) {
+  return handle < handles_.size() ? handles_[handle].get() : nullptr;
+}
+
+std::optional<uint16_t> Dos::FreeHandle() const {
+  for (uint16_t h = kFirstFileHandle; h < handles_.size(); ++h) {
+    if (!handles_[h]) return h;
+  }
+  return std::nullopt;
+}
+
+void Dos::CloseAll() {
+  for (auto& open : handles_) open.reset();
+}
+
+void Dos::FileService(Regs& regs) {
+  switch (regs.ah()) {
+    case 0x3B:
+      ChangeDir(regs);
+      break;
+    case 0x3C:
+      Create(regs);
+      break;
+    case 0x3D:
+      OpenFile(regs);
+      break;
+    case 0x3E:
+      Close(regs);
+      break;
+    case 0x3F:
+      Read(regs);
+      break;
+    case 0x40:
+      Write(regs);
+      break;
+    default:
+      Seek(regs);
+      break;
+  }
+}
+
+void Dos::Create(Regs& regs) {
+  if (regs.cx & (dos_attr::kVolume | dos_attr::kDirectory)) {
+    return Fail(regs, dos_error::kAccessDenied);
+  }
+  const std::optional<uint16_t> handle = FreeHandle();
+  if (!handle) return Fail(regs, dos_error::kTooManyOpenFiles);
+  const Resolved resolved = ResolveParent(Far{regs.dx, regs.ds});
+  if (resolved.error) return Fail(regs, resolved.error);
+  if (IsDots(resolved.last)) return Fail(regs, dos_error::kAccessDenied);
+  const std::optional<Fcb> fcb = ToFcb(resolved.last, false);
+  if (!fcb) return Fail(regs, dos_error::kPathNotFound);
+
+  const std::filesystem::path dir = names_.HostPath(resolved.dir);
+  int fd;
+  if (const std::optional<DirEntry> existing = names_.Find(resolved.dir, *fcb)) {
+    if (existing->attributes & (dos_attr::kDirectory | dos_attr::kReadOnly)) {
+      return Fail(regs, dos_error::kAccessDenied);
+    }
+    fd = open((dir / existing->host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  } else {
+    // O_EXCL: a host entry DOS cannot see (a link leading outside) is never followed.
+    fd = open((dir / FcbName(*fcb)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 && (regs.cx & dos_attr::kReadOnly)) fchmod(fd, 0444);
+  }
+  if (fd < 0) return Fail(regs, dos_error::kAccessDenied);
+  handles_[*handle] = std::make_unique<Open>(fd, kAccessReadWrite);
+  Succeed(regs, *handle);
+}
+
+void Dos::OpenFile(Regs& regs) {
+  const uint8_t access = regs.al() & kAccessBits;
+  if (access > kAccessReadWrite || (regs.al() & kReservedAccessBit)) {
+    return Fail(regs, dos_error::kInvalidAccess);
+  }
+  const std::optional<uint16_t> handle = FreeHandle();
+  if (!handle) return Fail(regs, dos_error::kTooManyOpenFiles);
+  const Resolved resolved = ResolveParent(Far{regs.dx, regs.ds});
+  if (resolved.error) return Fail(regs, resolved.error);
+  if (IsDots(resolved.last)) return Fail(regs, dos_error::kAccessDenied);
+  const std::optional<Fcb> fcb = ToFcb(resolved.last, false);
+  const std::optional<DirEntry> entry = fcb ? names_.Find(resolved.dir, *fcb) : std::nullopt;
+  if (!entry) return Fail(regs, dos_error::kFileNotFound);
+  if ((entry->attributes & dos_attr::kDirectory) ||
+      ((entry->attributes & dos_attr::kReadOnly) && access != kAccessRead)) {
+    return Fail(regs, dos_error::kAccessDenied);
+  }
+  const int flags = access == kAccessRead ? O_RDONLY : access == kAccessWrite ? O_WRONLY : O_RDWR;
+  const int fd =
+      open((names_.HostPath(resolved.dir) / entry->host_name).c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return Fail(regs, dos_error::kAccessDenied);
+  handles_[*handle] = std::make_unique<Open>(fd, access);
+  Succeed(regs, *handle);
+}
+
+void Dos::Close(Regs& regs) {
+  if (!Handle(regs.bx)) return Fail(regs, dos_error::kInvalidHandle);
+  handles_[regs.bx].reset();
+  regs.carry = false;
+}
+
+void Dos::Read(Regs& regs) {
+  Open* file = Handle(regs.bx);
+  if (!file) return Fail(regs, dos_error::kInvalidHandle);
+  if (file->access == kAccessWrite) return Fail(regs, dos_error::kAccessDenied);
+  const Far buffer{regs.dx, regs.ds};
+  const uint32_t count = TransferBytes(buffer, regs.cx);
+  const ssize_t got = pread(file->fd, machine_.memory().Span(buffer, count), count, file->position);
+  if (got < 0) return Fail(regs, dos_error::kAccessDenied);
+  file->position += static_cast<uint32_t>(got);
+  Succeed(regs, static_cast<uint16_t>(got));
+}
+
+void Dos::Write(Regs& regs) {
+  Open* file = Handle(regs.bx);
+  if (!file) return Fail(regs, dos_error::kInvalidHandle);
+  if (file->access == kAccessRead) return Fail(regs, dos_error::kAccessDenied);
+  if (regs.cx == 0) {  // a write of nothing sets the file's length to the position
+    if (ftruncate(file->fd, file->position) != 0) return Fail(regs, dos_error::kAccessDenied);
+    return Succeed(regs, 0);
+  }
+  const Far data{regs.dx, regs.ds};
+  const uint32_t count =
+      std::min<uint32_t>(TransferBytes(data, regs.cx), UINT32_MAX - file->position);
+  const ssize_t put = pwrite(file->fd, machine_.memory().Span(data, count), count, file->position);
+  if (put < 0) return Fail(regs, dos_error::kAccessDenied);
+  file->position += static_cast<uint32_t>(put);
+  Succeed(regs, static_cast<uint16_t>(put));  // fewer than asked: the disk is full
+}
+
+// A position before the start of the file or beyond 32 bits is refused; the old one stays.
+void Dos::Seek(Regs& regs) {
+  Open* file = Handle(regs.bx);
+  if (!file) return Fail(regs, dos_error::kInvalidHandle);
+  int64_t base;
+  switch (regs.al()) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = file->position;
+      break;
+    case 2: {
+      struct stat st {};
+      if (fstat(file->fd, &st) != 0) return Fail(regs, dos_error::kAccessDenied);
+      base = st.st_size;
+      break;
+    }
+    default:
+      return Fail(regs, dos_error::kInvalidFunction);
+  }
+  const int64_t position = base + static_cast<int32_t>(uint32_t{regs.cx} << 16 | regs.dx);
+  if (position < 0 || position > int64_t{UINT32_MAX}) return Fail(regs, dos_error::kSeekError);
+  file->position = static_cast<uint32_t>(position);
+  regs.dx = static_cast<uint16_t>(file->position >> 16);
+  Succeed(regs, static_cast<uint16_t>(file->position));
+}
+
+void Dos::ChangeDir(Regs& regs) {
+  const std::optional<std::string> text = ReadPath(Far{regs.dx, regs.ds});
+  if (!text) return Fail(regs, dos_error::kPathNotFound);
+  const DosPath parsed = ParseDosPath(*text);
+  if (parsed.other_drive || (parsed.components.empty() && !parsed.from_root)) {
+    return Fail(regs, dos_error::kPathNotFound);
+  }
+  std::optional<HostDir> dir =
+      names_.Walk(parsed.from_root ? HostDir{} : current_, parsed.components);
+  if (!dir) return Fail(regs, dos_error::kPathNotFound);
+  current_ = std::move(*dir);
+  current_dir_ = names_.HostPath(current_);
+  regs.carry = false;
+}
+
+}  // namespace pc
