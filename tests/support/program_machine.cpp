@@ -1,9 +1,9 @@
 #include "tests/support/program_machine.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "startup/data_segment.h"
 
@@ -22,21 +22,26 @@ std::filesystem::path MakeDataDir() {
 
 pc::MachineConfig ProgramMachine::WithDataDir(pc::MachineConfig config,
                                               const std::filesystem::path& dir) {
-  if (config.data_dir.empty()) config.data_dir = dir;
+  config.data_dir = dir;
   return config;
 }
 
 ProgramMachine::ProgramMachine(pc::MachineConfig config)
-    : data_dir_(MakeDataDir()), machine_(WithDataDir(std::move(config), data_dir_)),
+    : owns_data_dir_(config.data_dir.empty()),
+      data_dir_(owns_data_dir_ ? MakeDataDir() : config.data_dir),
+      machine_(WithDataDir(std::move(config), data_dir_)),
       scope_(machine_) {
   machine_.LoadProgram(DataSegmentImage());
 }
 
-ProgramMachine::~ProgramMachine() { std::filesystem::remove_all(data_dir_); }
+ProgramMachine::~ProgramMachine() {
+  if (owns_data_dir_) std::filesystem::remove_all(data_dir_);
+}
 
 void ProgramMachine::WriteFile(const std::string& name, std::span<const uint8_t> bytes) {
   std::ofstream out(data_dir_ / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void ProgramMachine::WriteFile(const std::string& name, const std::string& text) {

@@ -1,5 +1,5 @@
-// A fresh virtual PC with the program image loaded and made current, and a data directory of
-// its own, for tests of program code.
+// A fresh virtual PC with the program image loaded and made current, for tests of program code.
+// Its data directory is the config's, or else a temporary one of its own, removed at the end.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ class ProgramMachine {
 
  private:
   static pc::MachineConfig WithDataDir(pc::MachineConfig config, const std::filesystem::path& dir);
+  bool owns_data_dir_;
   std::filesystem::path data_dir_;
   pc::Machine machine_;
   pc::ScopedMachine scope_;
