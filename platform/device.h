@@ -21,6 +21,10 @@ class Device {
   // The next time at which the device changes state by itself, or kNever. When this changes
   // for any reason other than AdvanceTo, the device calls Machine::Reschedule().
   virtual int64_t NextEventNs() const { return kNever; }
+  // The next event that someone outside the device sees: an IRQ, a call on the host. Events
+  // before it (a card fetching samples) may be run in one batch when the machine advances,
+  // since the program does not run between them. Never earlier than NextEventNs().
+  virtual int64_t NextWakeNs() const { return NextEventNs(); }
 };
 
 }  // namespace pc

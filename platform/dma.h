@@ -1,7 +1,11 @@
 // The 8237 DMA controller, 8-bit channels 0-3, with the PC/AT page registers.
 //   00h-07h: address (2n) and count (2n+1) of channel n, low byte then high byte through the
-//            byte flip-flop.
-//   0Ah: single mask (bits 0-1 channel, bit 2 set = masked).  0Bh: mode.  0Ch: clear flip-flop.
+//            byte flip-flop; reads give the current address and count the same way.
+//   08h read: status, bits 0-3 = channel reached terminal count since the last read.
+//   0Ah: single mask (bits 0-1 channel, bit 2 set = masked).  0Bh: mode (bits 0-1 channel,
+//        bits 2-3 transfer type, bit 4 auto-initialise, bit 5 address decrement).
+//   0Ch: clear flip-flop.  0Dh: master clear (all masked).  0Eh: clear all masks.
+//   0Fh: write all mask bits.
 //   87h, 83h, 81h, 82h: page (address bits 16-23) of channels 0, 1, 2, 3.
 // The address counter wraps inside its 64 KiB page as the chip's did: a transfer that
 // crosses a 64 KiB boundary reads the start of the same page.
@@ -40,9 +44,14 @@ class Dma : public Device {
   const Channel& channel(uint8_t n) const { return channels_[n & 3]; }
 
  private:
+  // Writes the low or high byte of a 16-bit register, as the flip-flop selects, and toggles it.
+  void WriteHalf(uint16_t& base, uint16_t& current, uint8_t value);
+  uint8_t ReadHalf(uint16_t value);
+
   Machine& machine_;
   std::array<Channel, 4> channels_{};
   bool flip_flop_high_ = false;
+  uint8_t status_ = 0;
 };
 
 }  // namespace pc

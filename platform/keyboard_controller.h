@@ -1,6 +1,7 @@
 // The keyboard controller's data port 60h: it holds the last byte from the keyboard, and each
 // byte raises IRQ 1. Scan code set 1: make codes, make + 80h for a release, E0h before the
 // codes of the grey keys, typematic repeats as further make codes.
+//   60h read: the latched byte; reading it frees the output buffer for the next byte.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ class KeyboardController : public Device {
   int64_t NextEventNs() const override;
 
   // Queues bytes from the keyboard; safe to call from another thread. Each byte is latched
-  // into port 60h with its own IRQ 1, the next one once the previous was read.
+  // into port 60h with its own IRQ 1, the next one once the previous was read: at the first
+  // moment of virtual time after that read.
   void Push(uint8_t byte);
 
  private:
@@ -31,6 +33,7 @@ class KeyboardController : public Device {
   std::deque<uint8_t> queue_;
   uint8_t data_ = 0;
   bool full_ = false;
+  int64_t free_since_ns_ = 0;  // when the output buffer was last read
 };
 
 }  // namespace pc

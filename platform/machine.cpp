@@ -38,7 +38,9 @@ uint32_t DefaultIrqHandler(uint32_t) {
   return 0;
 }
 
-uint32_t ReturnAtOnce(uint32_t) { return 0; }
+uint32_t ReturnAtOnce(uint32_t) {
+  return 0;
+}
 
 }  // namespace
 
@@ -53,10 +55,17 @@ Machine& M() {
 ScopedMachine::ScopedMachine(Machine& machine) : previous_(current_machine) {
   current_machine = &machine;
 }
-ScopedMachine::~ScopedMachine() { current_machine = previous_; }
+ScopedMachine::~ScopedMachine() {
+  current_machine = previous_;
+}
 
 int64_t VirtualPacer::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) {
-  if (block_full && next_event_ns != kNever) return std::max(now_ns, next_event_ns);
+  if (block_full && next_event_ns != kNever && next_event_ns > now_ns + kQuantumNs) {
+    // Straight to the first quantum step at or after the event: the very time that polling
+    // on would reach, so every later idle point falls where it would have fallen anyway.
+    const int64_t steps = (next_event_ns - now_ns + kQuantumNs - 1) / kQuantumNs;
+    return now_ns + steps * kQuantumNs;
+  }
   return now_ns + kQuantumNs;
 }
 
@@ -65,10 +74,12 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)), ports_(0x10
   pic_ = std::make_unique<Pic>(*this);
   dma_ = std::make_unique<Dma>(*this);
   keyboard_ = std::make_unique<KeyboardController>(*this);
-  vga_ = std::make_unique<Vga>(*this);
+  // The card runs before the VGA at a shared time, so that a retrace reports every byte
+  // played up to it.
   if (config_.sound_blaster) {
     sound_blaster_ = std::make_unique<SoundBlaster>(*this, *config_.sound_blaster);
   }
+  vga_ = std::make_unique<Vga>(*this);
   dos_ = std::make_unique<Dos>(*this);
   bios_ = std::make_unique<Bios>(*this);
 
@@ -148,12 +159,22 @@ void Machine::Out(uint16_t port, uint8_t value) {
 void Machine::Interrupt(uint8_t vector, Regs& regs) {
   DeliverInterrupts();
   switch (vector) {
-    case 0x10: bios_->Video(regs); break;
-    case 0x15: bios_->System(regs); break;
-    case 0x16: bios_->Keyboard(regs); break;
-    case 0x20: Terminate(0);
-    case 0x21: dos_->Service(regs); break;
-    default: break;  // vectors nobody serves return at once
+    case 0x10:
+      bios_->Video(regs);
+      break;
+    case 0x15:
+      bios_->System(regs);
+      break;
+    case 0x16:
+      bios_->Keyboard(regs);
+      break;
+    case 0x20:
+      Terminate(0);
+    case 0x21:
+      dos_->Service(regs);
+      break;
+    default:
+      break;  // vectors nobody serves return at once
   }
   DeliverInterrupts();
 }
@@ -211,20 +232,31 @@ void Machine::AddTimed(Device* device) {
   Reschedule();
 }
 
-int64_t Machine::NextEventNs() {
-  int64_t next = next_event_ns_.load(std::memory_order_relaxed);
-  if (next == kUnknown) {
-    next = kNever;
-    for (Device* d : timed_) next = std::min(next, d->NextEventNs());
-    next_event_ns_.store(next, std::memory_order_relaxed);
+void Machine::RefreshEvents() {
+  const uint64_t generation = reschedules_.load(std::memory_order_acquire);
+  if (generation == events_generation_) return;
+  events_generation_ = generation;
+  next_event_ns_ = next_wake_ns_ = kNever;
+  for (Device* d : timed_) {
+    next_event_ns_ = std::min(next_event_ns_, d->NextEventNs());
+    next_wake_ns_ = std::min(next_wake_ns_, d->NextWakeNs());
   }
-  return next;
+}
+
+int64_t Machine::NextEventNs() {
+  RefreshEvents();
+  return next_event_ns_;
+}
+
+int64_t Machine::NextWakeNs() {
+  RefreshEvents();
+  return next_wake_ns_;
 }
 
 void Machine::Idle() {
   if (polls_since_handover_ < kPollsUntilBlockFull) ++polls_since_handover_;
   const bool block_full = polls_since_handover_ >= kPollsUntilBlockFull;
-  AdvanceTo(pacer_->IdleTarget(now_ns_, NextEventNs(), block_full));
+  AdvanceTo(pacer_->IdleTarget(now_ns_, NextWakeNs(), block_full));
 }
 
 void Machine::Wait(int64_t delay_ns) {
@@ -235,14 +267,16 @@ void Machine::Wait(int64_t delay_ns) {
 
 void Machine::AdvanceTo(int64_t until_ns) {
   if (until_ns <= now_ns_) return;
-  // Devices change state at their own events; run them event by event so that each sees the
-  // others' changes (a transfer ending raises an IRQ at its time, not later).
-  for (;;) {
-    const int64_t next = NextEventNs();
-    if (next > until_ns) break;
-    now_ns_ = std::max(now_ns_, next);
-    for (Device* d : timed_) d->AdvanceTo(now_ns_);
-    Reschedule();
+  // Devices run from wake to wake, so that each sees the others' changes at their time (a
+  // transfer ending raises its IRQ before a later retrace calls on the host). Between wakes a
+  // device may run many events of its own in one call: the program does not run meanwhile.
+  while (NextEventNs() <= until_ns) {
+    const int64_t step_ns = std::max(now_ns_, std::min(until_ns, next_wake_ns_));
+    now_ns_ = step_ns;
+    for (Device* d : timed_) {
+      if (d->NextEventNs() <= step_ns) d->AdvanceTo(step_ns);
+    }
+    events_generation_ = 0;  // no generation is 0: the next look recomputes
   }
   now_ns_ = until_ns;
 }
@@ -262,6 +296,10 @@ void Machine::DeliverInterrupts() {
     }
     interrupt_flag_ = true;
   }
+}
+
+void Machine::FlushSound() {
+  if (sound_blaster_) sound_blaster_->FlushSound();
 }
 
 }  // namespace pc

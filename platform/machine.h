@@ -165,18 +165,25 @@ class Machine {
   void MapPorts(uint16_t first, uint16_t count, Device* device);
   void AddTimed(Device* device);
   // Safe from any thread (the window host pushes keys from its own).
-  void Reschedule() { next_event_ns_.store(kUnknown, std::memory_order_relaxed); }
+  void Reschedule() { reschedules_.fetch_add(1, std::memory_order_release); }
 
   // Time.
   int64_t now_ns() const { return now_ns_; }
-  void Idle();                      // one poll's worth of time
+  void Idle();                       // one poll's worth of time
   void AdvanceTo(int64_t until_ns);  // run every device up to until_ns
-  void Wait(int64_t delay_ns);      // the BIOS wait
-  int64_t NextEventNs();
-  void DeliverInterrupts();         // a safe point
+  void Wait(int64_t delay_ns);       // the BIOS wait
+  int64_t NextEventNs();             // the earliest device event
+  int64_t NextWakeNs();              // the earliest event seen outside its device
+  void DeliverInterrupts();          // a safe point
+  // Hands the bytes the card played so far to the host (at each retrace start).
+  void FlushSound();
+  // Idle points since the last delivered hardware interrupt (counted up to
+  // kPollsUntilBlockFull).
+  uint32_t polls_since_handover() const { return polls_since_handover_; }
 
  private:
-  static constexpr int64_t kUnknown = -1;
+  // Recomputes the cached event times when a device rescheduled since they were taken.
+  void RefreshEvents();
 
   MachineConfig config_;
   Memory memory_;
@@ -188,7 +195,11 @@ class Machine {
   std::vector<Device*> ports_;  // 65,536 entries, null where nothing answers
   std::vector<Device*> timed_;
   int64_t now_ns_ = 0;
-  std::atomic<int64_t> next_event_ns_{kUnknown};
+  // Bumped by Reschedule(); the cached times below hold for generation events_generation_.
+  std::atomic<uint64_t> reschedules_{1};
+  uint64_t events_generation_ = 0;
+  int64_t next_event_ns_ = kNever;
+  int64_t next_wake_ns_ = kNever;
   uint32_t polls_since_handover_ = 0;
   bool interrupt_flag_ = true;
   bool terminated_ = false;

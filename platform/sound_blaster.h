@@ -1,14 +1,16 @@
 // The Sound Blaster DSP at base port B (the machine's setting, 220h by default).
 //   B+06h write: reset (1 then 0); the DSP then has AAh ready at B+0Ah.
 //   B+0Ah read: DSP data.   B+0Eh read: data available (bit 7); acknowledges the 8-bit IRQ.
-//   B+0Ch write: command or data; read: bit 7 set while the DSP is busy.
+//   B+0Ch write: command or data; read: bit 7 set while the DSP is busy (never, here).
 // Commands: 40h time constant (rate 1,000,000 / (256 - tc) Hz), 14h 8-bit single-cycle DMA
-// output of length + 1 bytes (length low, high), D0h halt DMA, D1h speaker on, D3h off.
+// output of length + 1 bytes (length low, high), D0h halt DMA, D1h speaker on, D3h off,
+// E1h version (2.01).
 // The card takes one byte through its DMA channel at every sample period and raises its IRQ
 // line when a transfer ends. Ports of other bases read FFh: nothing answers there.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/device.h"
@@ -23,30 +25,41 @@ class SoundBlaster : public Device {
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
   void AdvanceTo(int64_t now_ns) override;
-  int64_t NextEventNs() const override;
+  int64_t NextEventNs() const override { return next_sample_ns_; }
+  // The end of the running transfer: the samples before it call on nobody.
+  int64_t NextWakeNs() const override;
 
   const SoundBlasterConfig& config() const { return config_; }
   uint8_t time_constant() const { return time_constant_; }
+  // The DSP's rate is 1,000,000 / (256 - tc) Hz: one byte every 256 - tc microseconds.
   int64_t sample_period_ns() const { return int64_t{256 - time_constant_} * 1000; }
   bool speaker_on() const { return speaker_on_; }
   bool playing() const { return remaining_ > 0; }
   // Every command and data byte written to B+0Ch, in order (for tests and traces).
   const std::vector<uint8_t>& written() const { return written_; }
 
+  // Reports the bytes played since the last report to the host.
+  void FlushSound();
+
  private:
+  void Reset();
+  void Command(uint8_t value);
+
   Machine& machine_;
   SoundBlasterConfig config_;
   uint8_t time_constant_ = 0;
   bool speaker_on_ = false;
   bool reset_high_ = false;
-  bool ready_byte_ = false;
+  bool irq_pending_ = false;
+  std::deque<uint8_t> output_;  // bytes the DSP has for B+0Ah
+  uint8_t last_output_ = 0xAA;
   uint8_t pending_command_ = 0;
   int pending_bytes_ = 0;
   uint16_t length_arg_ = 0;
-  uint32_t remaining_ = 0;         // bytes left in the current transfer
+  uint32_t remaining_ = 0;  // bytes left in the current transfer
   int64_t next_sample_ns_ = kNever;
   std::vector<uint8_t> written_;
-  std::vector<uint8_t> played_;    // bytes played since the last report to the host
+  std::vector<uint8_t> played_;  // bytes played since the last report to the host
 };
 
 }  // namespace pc
