@@ -1,0 +1,36 @@
+// The launcher: options in, a machine built and run, the exit status out.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// What the machine runs: the initial data segment, and the code DOS enters.
+struct Program {
+  std::vector<uint8_t> data_image;
+  std::function<void()> entry;
+};
+
+// Exit statuses of the launcher itself; otherwise the status is the program's own, or 3 after
+// --max-frames.
+inline constexpr int kCannotRunStatus = 1;
+inline constexpr int kBadOptionStatus = 2;
+
+// The directory that stands for DOS's current directory: given (--data), else current when it
+// holds VELDRIN.CFG (in any case of letters, as DOS matches names), else built.
+std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& given,
+                                    const std::filesystem::path& current,
+                                    const std::filesystem::path& built);
+
+// Runs program as args (without the program name) ask; the console goes to out as UTF-8,
+// errors to err, one line each. Returns the exit status.
+int Launch(const std::vector<std::string>& args, const Program& program, std::ostream& out,
+           std::ostream& err);
+
+}  // namespace host

@@ -1,0 +1,189 @@
+#include "host/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+namespace host {
+
+namespace {
+
+constexpr uint32_t kMinMemoryKb = 64;
+constexpr uint32_t kMaxMemoryKb = 640;  // conventional memory ends where video memory starts
+
+// A whole decimal or hexadecimal number in [min, max], or a ValidationError naming the flag.
+uint64_t ParseNumber(const OptionRow& row, std::string_view text, uint64_t min, uint64_t max,
+                     int base = 10) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min ||
+      value > max) {
+    throw CLI::ValidationError(row.flag, "'" + std::string(text) + "' is not " +
+                                             (base == 16 ? "a hex number" : "a number") + " from " +
+                                             std::to_string(min) + " to " + std::to_string(max));
+  }
+  return value;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(separator, at);
+    parts.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
+    if (end == std::string_view::npos) return parts;
+    at = end + 1;
+  }
+}
+
+// "PORT,IRQ,DMA" with the port in hex (220 or 0x220), or "none".
+std::optional<pc::SoundBlasterConfig> ParseSoundBlaster(const OptionRow& row,
+                                                        std::string_view text) {
+  if (text == "none") return std::nullopt;
+  const std::vector<std::string_view> parts = Split(text, ',');
+  if (parts.size() != 3) {
+    throw CLI::ValidationError(row.flag, "expected PORT,IRQ,DMA (such as 220,5,1) or none");
+  }
+  std::string_view port = parts[0];
+  if (port.size() > 2 && port[0] == '0' && (port[1] == 'x' || port[1] == 'X'))
+    port.remove_prefix(2);
+  pc::SoundBlasterConfig card;
+  // The card answers on 16 ports from its base; its IRQ is a line of the first PIC other than
+  // the timer's and the keyboard's, its DMA an 8-bit channel.
+  card.base_port = static_cast<uint16_t>(ParseNumber(row, port, 0, 0xFFF0, 16));
+  card.irq = static_cast<uint8_t>(ParseNumber(row, parts[1], 2, 7));
+  card.dma = static_cast<uint8_t>(ParseNumber(row, parts[2], 0, 3));
+  return card;
+}
+
+Screenshot ParseScreenshot(const OptionRow& row, std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) {
+    throw CLI::ValidationError(row.flag, "expected FRAME:FILE.png");
+  }
+  return Screenshot{ParseNumber(row, text.substr(0, colon), 1, UINT64_MAX),
+                    std::filesystem::path(text.substr(colon + 1))};
+}
+
+// Adds an option whose one value goes through parse(row, value, options).
+template <class Parse>
+CLI::Option* AddParsed(CLI::App& app, const OptionRow& row, LaunchOptions& options, Parse parse) {
+  return app.add_option_function<std::string>(
+      row.flag, [&row, &options, parse](const std::string& value) { parse(row, value, options); },
+      row.help);
+}
+
+const OptionRow kOptions[] = {
+    {"--data", "DIR",
+     "the directory that stands for DOS's current directory; VELDRIN.CFG is written there "
+     "(default: the current directory when it holds VELDRIN.CFG, else the built data files)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
+         o.data_dir = std::filesystem::path(v);
+       });
+     }},
+    {"--headless", nullptr,
+     "run on the virtual clock: the same options give the same frames, sound and console, "
+     "byte for byte",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.headless, std::string(row.help));
+     }},
+    {"--keys", "KEYS",
+     "scripted keys, space-separated FRAME:NAME: press at the start of retrace FRAME (from 1), "
+     "release 3 retraces later; NAME+ only presses, NAME- only releases; NAME is Esc, Enter, "
+     "Space, Up, Down, Left, Right (the grey arrows), a letter or digit, or 0xHH to send that "
+     "one raw scan-code byte",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o,
+                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+                          try {
+                            o.keys = ParseKeyScript(v);
+                          } catch (const KeyScriptError& e) {
+                            throw CLI::ValidationError(row.flag, e.what());
+                          }
+                        });
+     }},
+    {"--max-frames", "N", "stop the machine at the start of retrace N, with exit status 3",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o,
+                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+                          o.max_frames = ParseNumber(row, v, 1, UINT64_MAX);
+                        });
+     }},
+    {"--screenshot", "F:FILE.png",
+     "repeatable: at the start of retrace F write the screen as an indexed PNG (mode 13h "
+     "320x200, text mode 640x400; the palette is the DAC's 256 entries)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app
+           .add_option_function<std::vector<std::string>>(
+               row.flag,
+               [&row, &o](const std::vector<std::string>& values) {
+                 for (const std::string& v : values)
+                   o.screenshots.push_back(ParseScreenshot(row, v));
+               },
+               row.help)
+           ->expected(1)
+           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+           ->allow_extra_args(false);
+     }},
+    {"--wav", "FILE",
+     "write everything the card played, from its first transfer, as 8-bit unsigned mono PCM WAV "
+     "at 45455 Hz",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
+         o.wav = std::filesystem::path(v);
+       });
+     }},
+    {"--console", "FILE", "write the raw bytes the program printed through DOS",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
+         o.console = std::filesystem::path(v);
+       });
+     }},
+    {"--sb", "PORT,IRQ,DMA",
+     "the machine's Sound Blaster: hex base port, IRQ 2-7, 8-bit DMA channel 0-3; or none for a "
+     "machine without a card (default 220,5,1)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o,
+                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+                          o.sound_blaster = ParseSoundBlaster(row, v);
+                        });
+     }},
+    {"--mem", "KB", "conventional memory for the DOS arena, 64 to 640 (default 640)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(
+           app, row, o, [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+             o.memory_kb = static_cast<uint32_t>(ParseNumber(row, v, kMinMemoryKb, kMaxMemoryKb));
+           });
+     }},
+};
+
+}  // namespace
+
+std::span<const OptionRow> OptionTable() {
+  return kOptions;
+}
+
+std::optional<int> ParseOptions(const std::vector<std::string>& args, LaunchOptions& options,
+                                std::ostream& out, std::ostream& err) {
+  CLI::App app{"Runs the VeldriN intro on its virtual PC.", "veldrin"};
+  for (const OptionRow& row : OptionTable()) {
+    CLI::Option* option = row.add(app, row, options);
+    if (row.value_name) option->type_name(row.value_name);
+  }
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    app.parse(std::move(reversed));
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    err << "veldrin: " << e.what() << " (see --help)\n";
+    return 2;
+  }
+  std::stable_sort(options.screenshots.begin(), options.screenshots.end(),
+                   [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
+  return std::nullopt;
+}
+
+}  // namespace host

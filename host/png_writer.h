@@ -1,0 +1,20 @@
+// Frames as indexed PNG pictures: colour type 3, the 256 DAC entries as the palette.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/vga.h"
+
+namespace host {
+
+// Writes frame's pixels (palette indices) with its DAC as the palette, each 6-bit level scaled
+// to 8 bits. False with a reason in error when the file cannot be written.
+bool WritePng(const std::filesystem::path& file, const pc::Frame& frame, std::string& error);
+
+// The DAC's 6-bit level as an 8-bit colour component: (v * 255 + 31) / 63, rounded to nearest.
+constexpr uint8_t DacTo8Bit(uint8_t level) {
+  return static_cast<uint8_t>(((level & 0x3F) * 255 + 31) / 63);
+}
+
+}  // namespace host
