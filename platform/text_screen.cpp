@@ -10,12 +10,18 @@ namespace {
 constexpr uint8_t kBell = 0x07, kBackspace = 0x08, kLineFeed = 0x0A, kCarriageReturn = 0x0D;
 constexpr uint8_t kBlank = ' ';
 
+// Character columns the BIOS records for a mode: 40 in modes 0, 1 and 13h (320 pixels of
+// 8-pixel glyphs), 80 in the others used here.
+uint8_t ColumnsOf(uint8_t mode) {
+  return mode <= 1 || mode == 0x13 ? 40 : 80;
+}
+
 }  // namespace
 
 TextScreen::TextScreen(Memory& memory, uint8_t mode)
     : memory_(memory),
       mode_(mode),
-      columns_(mode <= 1 ? 40 : 80),
+      columns_(ColumnsOf(mode)),
       segment_(mode == 7 ? 0xB000 : 0xB800) {}
 
 void TextScreen::Reset() {
