@@ -96,7 +96,6 @@ class Dos {
   };
   // A directory the find services searched; the DTA names it by its index.
   struct SearchDir {
-    HostDir dir;
     std::vector<DirEntry> entries;  // "." and ".." first in a subdirectory, then by name
   };
 

@@ -57,7 +57,7 @@ void Dos::FindFirst(Regs& regs) {
     }
   }
   auto [it, added] = search_ids_.try_emplace(resolved.dir, static_cast<uint16_t>(searches_.size()));
-  if (added) searches_.push_back(SearchDir{resolved.dir, {}});
+  if (added) searches_.emplace_back();
   searches_[it->second].entries = std::move(*entries);
 
   // A search for the volume label alone finds only the label, and this disk has none.

@@ -122,14 +122,14 @@ TEST_F(DosFindTest, PatternsMatchInFcbForm) {
 
 TEST_F(DosFindTest, ThreeHundredEntriesInOrder) {
   for (int i = 299; i >= 0; --i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f%03d.dat", i);
     WriteHostFile(name, "");
   }
   const std::string found = Find("*.DAT", 0);
   std::string expected;
   for (int i = 0; i < 300; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "F%03d.DAT ", i);
     expected += name;
   }
