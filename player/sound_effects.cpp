@@ -1,0 +1,34 @@
+#include "player/sound_effects.h"
+
+#include "startup/data_segment.h"
+
+namespace {
+
+constexpr uint8_t kEffectVolume = 63;
+constexpr uint8_t kEffectNote = 42;
+
+// Starts instrument at note on slot. The sample starts at its second byte. An instrument the
+// song does not have, or a note past NoteTable, leaves the slot silent.
+void Trigger(ChannelSlot& slot, uint16_t instrument, uint16_t note) {
+  const PlayerData& p = Data().player;
+  const bool playable = note < kNoteCount && (instrument & 0xFF) <= p.instrumentCount;
+  slot.instrument = playable ? static_cast<uint8_t>(instrument) : 0;
+  slot.volume = kEffectVolume;
+  slot.baseNote = static_cast<uint8_t>(note);
+  slot.position = 1;
+  if (note < kNoteCount) slot.step = p.NoteTable[note];
+}
+
+}  // namespace
+
+// A channel outside 1 to 8 names no slot: nothing happens.
+void PlayNote(uint16_t channel, uint16_t instrument, uint16_t note) {
+  if (channel < 1 || channel > kChannelSlots) return;
+  Trigger(Data().player.channels[channel - 1], instrument, note);
+}
+
+// The base note is the note whose step the effect plays, so an arpeggio on the slot moves
+// around the pitch that is heard.
+void PlaySound(uint16_t instrument) {
+  Trigger(Data().player.channels[kEffectSlot], instrument, kEffectNote);
+}
