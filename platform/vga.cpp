@@ -12,7 +12,6 @@ namespace pc {
 namespace {
 
 constexpr uint8_t kGraphicsMode = 0x13;
-constexpr uint8_t kKeepMemory = 0x80;
 constexpr Far kGraphicsMemory{0x0000, 0xA000};
 constexpr Far kTextMemory{0x0000, 0xB800};
 constexpr uint32_t kGraphicsBytes = 0x10000;
@@ -97,19 +96,15 @@ void Vga::AdvanceTo(int64_t now_ns) {
 }
 
 void Vga::SetMode(uint8_t mode) {
-  const bool keep = mode & kKeepMemory;
-  mode_ = mode & static_cast<uint8_t>(~kKeepMemory);
+  mode_ = mode;
   if (mode_ == kGraphicsMode) {
-    if (!keep)
-      std::memset(machine_.memory().Span(kGraphicsMemory, kGraphicsBytes), 0, kGraphicsBytes);
+    std::memset(machine_.memory().Span(kGraphicsMemory, kGraphicsBytes), 0, kGraphicsBytes);
     dac_ = Mode13hPalette();
   } else {
-    if (!keep) {
-      uint8_t* cells = machine_.memory().Span(kTextMemory, kTextBytes);
-      for (uint32_t i = 0; i < kTextBytes; i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = kBlankAttribute;
-      }
+    uint8_t* cells = machine_.memory().Span(kTextMemory, kTextBytes);
+    for (uint32_t i = 0; i < kTextBytes; i += 2) {
+      cells[i] = ' ';
+      cells[i + 1] = kBlankAttribute;
     }
     dac_ = TextModePalette();
   }

@@ -43,9 +43,9 @@ class Vga : public Device {
   void AdvanceTo(int64_t now_ns) override;
   int64_t NextEventNs() const override { return next_edge_ns_; }
 
-  // BIOS mode set: clears video memory and loads the mode's default DAC palette. Bit 7 of the
-  // mode keeps video memory. 13h is the 320x200 graphics mode; every other mode number is
-  // shown as the 80x25 colour text mode at B800h.
+  // BIOS mode set: clears video memory and loads the mode's default DAC palette. 13h is the
+  // 320x200 graphics mode; every other mode number is shown as the 80x25 colour text mode at
+  // B800h.
   void SetMode(uint8_t mode);
   uint8_t mode() const { return mode_; }
   const std::array<uint8_t, 768>& dac() const { return dac_; }
