@@ -17,9 +17,9 @@
 namespace {
 
 constexpr uint16_t kPageOffset = 32 * 320;
-constexpr uint16_t kCellGap = 1;              // glyphs advance 7; cells are 8 apart
-constexpr uint16_t kRowGap = 7 * 320 - 320;   // after a row of 40 cells, 7 lines down
-constexpr uint16_t kDrawnTitleLines = 71;     // the title's last packed line is not drawn
+constexpr uint16_t kCellGap = 1;             // glyphs advance 7; cells are 8 apart
+constexpr uint16_t kRowGap = 7 * 320 - 320;  // after a row of 40 cells, 7 lines down
+constexpr uint16_t kDrawnTitleLines = 71;    // the title's last packed line is not drawn
 
 void ReleaseDemoBlocks() {
   auto& intro = Data().intro;

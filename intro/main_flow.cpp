@@ -70,10 +70,14 @@ const char* RunTimeMessage(int16_t result) {
   }
 }
 
-void PrintIntroText(const char* text) { PrintDosText(DataFar(text)); }
+void PrintIntroText(const char* text) {
+  PrintDosText(DataFar(text));
+}
 
 // This intro has no big font: the step succeeds without allocating anything.
-uint8_t BuildBigFont() { return 0; }
+uint8_t BuildBigFont() {
+  return 0;
+}
 
 }  // namespace
 

@@ -21,7 +21,8 @@ constexpr uint16_t kClickInstrument = 23;
 constexpr uint8_t kFrameGlyphs[kCursorFrames] = {48, 49, 50, 51, 50, 49};
 
 CursorEntry& Entry(const Sprite& cursor, uint8_t index) {
-  return pc::Ref<CursorEntry>(cursor.animation + static_cast<uint16_t>(index * sizeof(CursorEntry)));
+  return pc::Ref<CursorEntry>(cursor.animation +
+                              static_cast<uint16_t>(index * sizeof(CursorEntry)));
 }
 
 void RunItem(const Sprite& cursor, uint8_t item, uint32_t argument) {
@@ -32,7 +33,8 @@ void RunItem(const Sprite& cursor, uint8_t item, uint32_t argument) {
 
 void InstallItemActions(const pc::Routine* actions, uint8_t count) {
   auto& table = Data().intro.CursorTable;
-  for (uint8_t i = 0; i < count; ++i) table[kFirstItemEntry + i].pointer = pc::RoutineFar(actions[i]);
+  for (uint8_t i = 0; i < count; ++i)
+    table[kFirstItemEntry + i].pointer = pc::RoutineFar(actions[i]);
   table[kFirstItemEntry].lastItem = static_cast<uint8_t>(count - 1);
 }
 

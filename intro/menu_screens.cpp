@@ -20,7 +20,9 @@ constexpr uint16_t kInvitationX = 32;
 constexpr uint16_t kMailRow = 172;
 constexpr uint16_t kCreditsCursorX = 96;
 
-pc::Far Text(const char* text) { return DataFar(text); }
+pc::Far Text(const char* text) {
+  return DataFar(text);
+}
 
 // The main menu's texts over the menu picture, with a marker beside each item.
 void DrawMainMenuTexts() {
@@ -109,8 +111,8 @@ uint32_t ShowCredits(uint32_t) {
   LoadPcx(Text(t.menuPicture));
 
   SetTextCursor(kCreditsX, 40);
-  for (const char* line : {t.dedication, t.releaseLine, t.hurryLine, t.codeLine, t.tuneLine,
-                           t.grafLine, t.betaLine}) {
+  for (const char* line :
+       {t.dedication, t.releaseLine, t.hurryLine, t.codeLine, t.tuneLine, t.grafLine, t.betaLine}) {
     PrintText(Text(line));
   }
   SetTextCursor(kInvitationX, text.textY);

@@ -23,9 +23,13 @@ Span OnScreen(uint16_t start, uint16_t end) {
 }
 
 // Whole 16-bit words of a byte count.
-uint16_t WordBytes(uint16_t bytes) { return static_cast<uint16_t>(bytes & ~1u); }
+uint16_t WordBytes(uint16_t bytes) {
+  return static_cast<uint16_t>(bytes & ~1u);
+}
 
-uint8_t* Screen() { return pc::Mem().Span(pc::Far{0, kScreenSegment}, kScreenBytes); }
+uint8_t* Screen() {
+  return pc::Mem().Span(pc::Far{0, kScreenSegment}, kScreenBytes);
+}
 
 }  // namespace
 

@@ -29,13 +29,19 @@ constexpr uint8_t kEscPressed = 1;
 static_assert(sizeof(ScriptReader) <= kReaderParagraphs * 16);
 static_assert(sizeof(TextPage) <= kPageParagraphs * 16);
 
-ScriptReader& Reader(pc::Far reader) { return pc::Ref<ScriptReader>(reader); }
-TextPage& Page(const ScriptReader& r) { return pc::Ref<TextPage>(r.page); }
+ScriptReader& Reader(pc::Far reader) {
+  return pc::Ref<ScriptReader>(reader);
+}
+TextPage& Page(const ScriptReader& r) {
+  return pc::Ref<TextPage>(r.page);
+}
 uint8_t& Cell(const ScriptReader& r, uint8_t column, uint8_t row) {
   return Page(r).cells[row * kPageColumns + column];
 }
 
-uint8_t Capital(uint8_t b) { return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b; }
+uint8_t Capital(uint8_t b) {
+  return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b;
+}
 
 // The next script byte. A read that finds the end of the file sets atEnd, and the callers then
 // stop reading: the end of a script without \X leaves the show running until a key ends it.

@@ -21,7 +21,9 @@ constexpr uint8_t kLastPortByte = 0x50;
 constexpr uint16_t kThreeCells = 21;
 constexpr uint16_t kTwoCells = 14;
 
-pc::Far Text(const char* text) { return DataFar(text); }
+pc::Far Text(const char* text) {
+  return DataFar(text);
+}
 
 // Prints a value after the label just centred on the current line, over its trailing blanks.
 void PrintValue(uint16_t backCells, const char* value) {
@@ -103,8 +105,8 @@ void ShowSetup() {
   PrintCentred(136, Text(t.mainMenuItem));
   PrintCentred(160, Text(t.ioWarning));
 
-  static constexpr pc::Routine kActions[] = {ToggleSound,    NextPort,       NextIrq,
-                                             NextDma,        AcceptSettings, ShowMainMenu};
+  static constexpr pc::Routine kActions[] = {ToggleSound, NextPort,       NextIrq,
+                                             NextDma,     AcceptSettings, ShowMainMenu};
   InstallItemActions(kActions, 6);
   SetTextCursor(kSetupCursorX, kFirstItemY);
   PrintText(Text(t.setupMarkers));

@@ -1,5 +1,6 @@
 #include "tests/intro/intro_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -61,14 +62,15 @@ void Tap(std::vector<KeyByte>& keys, uint64_t frame, uint8_t scan) {
 }
 
 std::vector<uint8_t> SpriteSheet() {
+  constexpr int kSpaceGlyph = 47;
   std::vector<uint8_t> pixels(320 * 200, 0);
   for (int k = 0; k < 64; ++k) {
     const int left = 32 + 8 * (k % 8);
     const int top = 80 + 8 * (k / 8);
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
-        pixels[(top + y) * 320 + left + x] =
-            (x + y) % 3 == 0 ? 0xFF : static_cast<uint8_t>(100 + k);
+        const bool transparent = x >= 6 || y >= 7 || k == kSpaceGlyph;
+        pixels[(top + y) * 320 + left + x] = transparent ? 0xFF : static_cast<uint8_t>(100 + k);
       }
     }
   }
@@ -99,7 +101,9 @@ std::vector<uint8_t> NoteTable() {
   return table;
 }
 
-std::vector<uint8_t> Song() {
+namespace {
+
+s3m::Module FixtureModule() {
   s3m::Module module;
   module.title = "fixture";
   module.channels = 8;
@@ -119,10 +123,25 @@ std::vector<uint8_t> Song() {
     }
     module.instruments.push_back(instrument);
   }
-  return s3m::Write(module);
+  return module;
 }
 
-std::string Banner() { return "KVT Pocket Playfield Library booting...\n\r"; }
+}  // namespace
+
+std::vector<uint8_t> Song() {
+  return s3m::Write(FixtureModule());
+}
+
+std::vector<uint8_t> SongWithoutChannels() {
+  std::vector<uint8_t> song = Song();
+  // The 32 channel settings at offset 40h: FFh is an unused channel.
+  std::fill(song.begin() + 0x40, song.begin() + 0x60, 0xFF);
+  return song;
+}
+
+std::string Banner() {
+  return "KVT Pocket Playfield Library booting...\n\r";
+}
 
 void IntroTest::NewMachine(pc::MachineConfig config) {
   program_.reset();

@@ -29,14 +29,17 @@ struct KeyByte {
 // Press at frame, release three retraces later.
 void Tap(std::vector<KeyByte>& keys, uint64_t frame, uint8_t scan);
 
-// Small data files: a sprite sheet whose glyph k is filled with colour 100 + k (one pixel in
-// three transparent), a menu picture, a note table and an 8-channel song of 25 instruments.
+// Small data files: a sprite sheet whose glyph k is a 6 x 7 block of colour 100 + k at the
+// top left of its cell, the rest transparent (the space wholly transparent), a menu picture, a note
+// table and an 8-channel song of 25 instruments.
 std::vector<uint8_t> SpriteSheet();
 // Colour (x + y) % 200 + 1 everywhere, with transparent pixels in column x % 7 = 0; busyTitle
 // makes every other pixel of the title rectangle transparent, so that it packs too large.
 std::vector<uint8_t> MenuPicture(bool busyTitle = false);
 std::vector<uint8_t> NoteTable();
 std::vector<uint8_t> Song();
+// A song that the loader refuses: no channel is enabled.
+std::vector<uint8_t> SongWithoutChannels();
 
 struct RunResult {
   int status = -1;
@@ -46,7 +49,7 @@ struct RunResult {
 };
 
 class IntroTest : public ::testing::Test {
- protected:
+ public:
   IntroTest() { NewMachine({}); }
 
   // Replaces the machine (for another memory size or card); its data directory is empty.
@@ -70,8 +73,7 @@ class IntroTest : public ::testing::Test {
   // Runs the whole program from its entry; watch is called at every retrace after the keys of
   // that frame went in. The machine stops with status 3 at maxFrames.
   RunResult Run(const std::vector<KeyByte>& keys,
-                const std::function<void(uint64_t)>& watch = nullptr,
-                uint64_t maxFrames = 20000);
+                const std::function<void(uint64_t)>& watch = nullptr, uint64_t maxFrames = 20000);
 
   std::unique_ptr<ProgramMachine> program_;
 };
