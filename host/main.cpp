@@ -4,20 +4,12 @@
 #include <vector>
 
 #include "host/launcher.h"
+#include "intro/main_flow.h"
 #include "startup/data_segment.h"
 #include "startup/program_entry.h"
 
-namespace {
-
-// The main routine DOS's entry hands over to.
-uint16_t MainRoutine() {
-  return 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const host::Program program{DataSegmentImage(), [] { ProgramEntry(MainRoutine); }};
+  const host::Program program{DataSegmentImage(), [] { ProgramEntry(IntroMain); }};
   return host::Launch(args, program, std::cout, std::cerr);
 }
