@@ -49,20 +49,27 @@ int16_t PlayerTest::Load(const s3m::Module& module, const std::string& name) {
 }
 
 pc::Far PlayerTest::Text(const std::string& text) {
-  pc::Regs regs{.ax = 0x4800, .bx = static_cast<uint16_t>(text.size() / 16 + 1)};
-  pc::Int(0x21, regs);
-  EXPECT_FALSE(regs.carry);
-  const pc::Far at{0, regs.ax};
+  EXPECT_LT(text.size(), 64u);
+  if (text_.IsNull()) {
+    pc::Regs regs{.ax = 0x4800, .bx = 4};
+    pc::Int(0x21, regs);
+    EXPECT_FALSE(regs.carry);
+    text_ = pc::Far{0, regs.ax};
+  }
+  const pc::Far at = text_;
   std::memcpy(pc::Mem().Span(at, static_cast<uint32_t>(text.size() + 1)), text.c_str(),
               text.size() + 1);
   return at;
 }
 
 void PlayerTest::StartMixing() {
-  pc::Regs regs{.ax = 0x4800, .bx = 0x1000};
-  pc::Int(0x21, regs);
-  ASSERT_FALSE(regs.carry);
-  player().DmaBuffer = pc::Far{0, regs.ax};
+  if (mix_buffer_.IsNull()) {
+    pc::Regs regs{.ax = 0x4800, .bx = 0x1000};
+    pc::Int(0x21, regs);
+    ASSERT_FALSE(regs.carry);
+    mix_buffer_ = pc::Far{0, regs.ax};
+  }
+  player().DmaBuffer = mix_buffer_;
   ResetSequencer();
   UpdateTickLength();
   player().writeIndex = 0;

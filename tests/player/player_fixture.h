@@ -59,6 +59,8 @@ class PlayerTest : public ::testing::Test {
   InstrumentRecord Record(int k);  // record k, 0-based
 
   ProgramMachine program_;
+  pc::Far text_{};        // Text's block, reused
+  pc::Far mix_buffer_{};  // StartMixing's output buffer, reused
 };
 
 // One-instrument, one-pattern modules for the mixer tests.
