@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/vga.h"
 #include "startup/data_segment.h"
 #include "startup/memory_blocks.h"
 #include "tests/vga/vga_fixture.h"

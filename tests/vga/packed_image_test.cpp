@@ -15,14 +15,14 @@ using Bytes = std::vector<uint8_t>;
 
 // A row description: runs of opaque pixels ('o', colours counting up from 1) and transparent
 // ones ('t'), e.g. {{'t', 3}, {'o', 2}}.
-struct Run {
+struct PixelRun {
   char kind;
   int length;
 };
 
 struct PackCase {
   std::string name;
-  std::vector<Run> row;
+  std::vector<PixelRun> row;
   Bytes expected;  // with every literal pixel written as the value 1, 2, 3... as laid out
 };
 
@@ -46,7 +46,7 @@ TEST_P(PackImageTest, PacksOneRowToTheExpectedStream) {
   FillVideoMemory(0x55, 0x55);
   int x = 0;
   int colour = 1;
-  for (const Run& run : c.row) {
+  for (const PixelRun& run : c.row) {
     for (int i = 0; i < run.length; ++i, ++x) {
       pixel(x, 10) = run.kind == 't' ? kTransparent : Pixels(colour++, 1)[0];
     }

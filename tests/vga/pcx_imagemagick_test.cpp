@@ -23,7 +23,7 @@ bool HaveImageMagick() {
          std::system("identify -version >/dev/null 2>&1") == 0;
 }
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char chunk[4096];
@@ -77,9 +77,9 @@ TEST_F(PcxImageMagickTest, ImageMagickReadsWhatTheWriterWrites) {
     const std::array<uint8_t, 768> rgb = TestPalette();
     program_.WriteFile("OUT.PCX", pcx::Write(width, height, pixels, rgb));
 
-    EXPECT_EQ(Run("identify -format '%m %w %h %r' " + Path("OUT.PCX")),
+    EXPECT_EQ(Shell("identify -format '%m %w %h %r' " + Path("OUT.PCX")),
               "PCX " + std::to_string(width) + " " + std::to_string(height) + " PseudoClass sRGB ");
-    Run("convert " + Path("OUT.PCX") + " -depth 8 rgb:" + Path("out.rgb"));
+    Shell("convert " + Path("OUT.PCX") + " -depth 8 rgb:" + Path("out.rgb"));
     const Bytes decoded = ReadHostFile(Path("out.rgb"));
     ASSERT_EQ(decoded.size(), pixels.size() * 3) << width << "x" << height;
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -97,8 +97,8 @@ TEST_F(PcxImageMagickTest, LoadPcxDecodesWhatImageMagickWrites) {
   Bytes raw;
   for (uint8_t p : pixels) raw.insert(raw.end(), {rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]});
   program_.WriteFile("in.rgb", raw);
-  Run("convert -size 320x200 -depth 8 rgb:" + Path("in.rgb") +
-      " -type Palette PCX:" + Path("IM.PCX"));
+  Shell("convert -size 320x200 -depth 8 rgb:" + Path("in.rgb") +
+        " -type Palette PCX:" + Path("IM.PCX"));
   ASSERT_TRUE(std::filesystem::exists(Path("IM.PCX")));
 
   ASSERT_EQ(LoadPcx(Text("IM.PCX")), 0);

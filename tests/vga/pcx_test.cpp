@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/vga.h"
 #include "startup/data_segment.h"
 #include "tests/vga/vga_fixture.h"
 #include "tools/pcx/pcx_writer.h"
@@ -17,10 +19,10 @@ using Bytes = std::vector<uint8_t>;
 // A PCX file as the loader reads it: a header it skips, the encoded bytes, the marker and the
 // 768 palette bytes.
 Bytes PcxFile(const Bytes& encoded, uint8_t palette_byte = 0x80) {
-  Bytes file(128, 0xEE);
-  file.insert(file.end(), encoded.begin(), encoded.end());
-  file.push_back(0x0C);
-  for (int i = 0; i < 768; ++i) file.push_back(palette_byte);
+  Bytes file(128 + encoded.size() + 1 + 768, palette_byte);
+  std::fill_n(file.begin(), 128, 0xEE);
+  std::copy(encoded.begin(), encoded.end(), file.begin() + 128);
+  file[128 + encoded.size()] = 0x0C;
   return file;
 }
 
