@@ -255,8 +255,14 @@ int64_t Machine::NextWakeNs() {
 
 void Machine::Idle() {
   if (polls_since_handover_ < kPollsUntilBlockFull) ++polls_since_handover_;
-  const bool block_full = polls_since_handover_ >= kPollsUntilBlockFull;
-  AdvanceTo(pacer_->IdleTarget(now_ns_, NextWakeNs(), block_full));
+  if (polls_since_wake_ < kPollsUntilWaiting) ++polls_since_wake_;
+  // A jump skips polls that would all have read the same state. That changes nothing only
+  // once the program is looping on that state: it has read what the last event left and
+  // come back to poll again. Its first poll after an event may still leave a loop that
+  // waited for that very change (the end of one wait, then the start of the next).
+  const bool may_jump =
+      polls_since_handover_ >= kPollsUntilBlockFull && polls_since_wake_ >= kPollsUntilWaiting;
+  AdvanceTo(pacer_->IdleTarget(now_ns_, NextWakeNs(), may_jump));
 }
 
 void Machine::Wait(int64_t delay_ns) {
@@ -271,8 +277,10 @@ void Machine::AdvanceTo(int64_t until_ns) {
   // transfer ending raises its IRQ before a later retrace calls on the host). Between wakes a
   // device may run many events of its own in one call: the program does not run meanwhile.
   while (NextEventNs() <= until_ns) {
-    const int64_t step_ns = std::max(now_ns_, std::min(until_ns, next_wake_ns_));
+    const int64_t wake_ns = next_wake_ns_;
+    const int64_t step_ns = std::max(now_ns_, std::min(until_ns, wake_ns));
     now_ns_ = step_ns;
+    if (step_ns >= wake_ns) polls_since_wake_ = 0;
     for (Device* d : timed_) {
       if (d->NextEventNs() <= step_ns) d->AdvanceTo(step_ns);
     }

@@ -107,6 +107,9 @@ class Machine {
   // Polls since the card's last hand-over after which the program's block must be full:
   // every status read follows one mixer call, and a block holds 256 bytes.
   static constexpr uint32_t kPollsUntilBlockFull = 320;
+  // Idle points after an event before time may jump: the program has seen the change and
+  // polls on, waiting for the next one.
+  static constexpr uint32_t kPollsUntilWaiting = 2;
 
   explicit Machine(MachineConfig config);
   ~Machine();
@@ -201,6 +204,7 @@ class Machine {
   int64_t next_event_ns_ = kNever;
   int64_t next_wake_ns_ = kNever;
   uint32_t polls_since_handover_ = 0;
+  uint32_t polls_since_wake_ = 0;  // idle points since an event seen outside its device
   bool interrupt_flag_ = true;
   bool terminated_ = false;
   std::optional<std::string> fault_;

@@ -105,6 +105,11 @@ inline void Start(pc::Machine& machine) {
 [[noreturn]] inline void Run() {
   for (uint16_t row = 0;; row = static_cast<uint16_t>((row + 1) % 200)) {
     WaitRetrace();
+    // Every other frame also waits for the retrace to end: two waits in a row that both end
+    // on the display period.
+    if (row & 1) {
+      while (InRetrace()) MixStep();
+    }
     pc::Out8(0x0C, 0);
     const uint8_t count_low = pc::In8(2 * kDma + 1);
     const uint8_t count_high = pc::In8(2 * kDma + 1);
