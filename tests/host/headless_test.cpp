@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/launcher.h"
+#include "tests/host/host_fixture.h"
+#include "tests/host/png_reader.h"
+#include "tests/host/test_program.h"
+
+namespace {
+
+const std::string kBanner = "KVT Pocket Playfield Library booting...\n\r";
+
+struct Outputs {
+  int status = -1;
+  std::string out, err, console, wav, graphics, text;
+};
+
+class HeadlessTest : public HostTest {
+ protected:
+  // A run with every output, keys as given, and the extra options.
+  Outputs Launch(const std::string& name, const std::string& keys = "5:Enter 12:Up",
+                 std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--headless",
+                                     "--data",
+                                     Path("data"),
+                                     "--keys",
+                                     keys,
+                                     "--screenshot",
+                                     "20:" + Path(name + "-graphics.png"),
+                                     "--screenshot",
+                                     "38:" + Path(name + "-text.png"),
+                                     "--wav",
+                                     Path(name + ".wav"),
+                                     "--console",
+                                     Path(name + ".con")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out, err;
+    Outputs run;
+    run.status = host::Launch(args, TestProgram(), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    run.console = Read(Path(name + ".con"));
+    run.wav = Read(Path(name + ".wav"));
+    run.graphics = Read(Path(name + "-graphics.png"));
+    run.text = Read(Path(name + "-text.png"));
+    return run;
+  }
+};
+
+TEST_F(HeadlessTest, RunsRecordTheScreenTheCardAndTheConsole) {
+  const Outputs run = Launch("a");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+
+  // The console: the banner first, the keys as the latch saw them, the farewell in CP437.
+  EXPECT_EQ(run.console.rfind(kBanner, 0), 0u) << run.console;
+  EXPECT_NE(run.console.find("key 1C\r\nkey 9C\r\n"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("key 48\r\n"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("bye \x82t\x82\r\n"), std::string::npos);
+  EXPECT_EQ(run.out.substr(run.out.size() - 11), "bye \u00E9t\u00E9\r\n");
+
+  // The card played the ramp once, all of it, at 45455 Hz.
+  ASSERT_EQ(run.wav.size(), 44u + kRampBytes);
+  EXPECT_EQ(run.wav.substr(24, 4), std::string("\x8F\xB1\0\0", 4));
+  for (uint16_t i = 0; i < kRampBytes; ++i) {
+    ASSERT_EQ(static_cast<uint8_t>(run.wav[44 + i]), RampByte(i)) << i;
+  }
+
+  // Retrace 20 shows the rows drawn so far in mode 13h; retrace 38 the text screen.
+  const IndexedPng graphics = ReadIndexedPng(Path("a-graphics.png"));
+  ASSERT_TRUE(graphics.ok);
+  EXPECT_EQ(graphics.width, 320);
+  EXPECT_EQ(graphics.height, 200);
+  EXPECT_EQ(graphics.color_type, PNG_COLOR_TYPE_PALETTE);
+  // Row y, drawn at the program's frame y, holds colour (x + y) % 15 + 1.
+  for (const auto& [x, y] : {std::pair{0, 0}, {14, 0}, {15, 0}, {0, 1}, {319, 5}}) {
+    EXPECT_EQ(graphics.pixels[y * 320 + x], (x + y) % 15 + 1) << x << "," << y;
+  }
+  EXPECT_EQ(graphics.pixels[199 * 320], 0);  // not drawn yet
+  EXPECT_EQ(graphics.palette.at(1).green, 255);
+  const IndexedPng text = ReadIndexedPng(Path("a-text.png"));
+  ASSERT_TRUE(text.ok);
+  EXPECT_EQ(text.width, 640);
+  EXPECT_EQ(text.height, 400);
+}
+
+TEST_F(HeadlessTest, TheSameOptionsGiveTheSameBytes) {
+  const Outputs first = Launch("first");
+  const Outputs second = Launch("second");
+  EXPECT_EQ(first.status, second.status);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.console, second.console);
+  EXPECT_EQ(first.wav, second.wav);
+  EXPECT_EQ(first.graphics, second.graphics);
+  EXPECT_EQ(first.text, second.text);
+  EXPECT_FALSE(first.graphics.empty());
+  EXPECT_FALSE(first.text.empty());
+
+  // Keys at other frames change what the program saw.
+  const Outputs other = Launch("other", "5:Esc");
+  EXPECT_EQ(other.status, 0);
+  EXPECT_NE(other.console.find("key 01\r\nkey 81\r\n"), std::string::npos) << other.console;
+  EXPECT_EQ(other.wav, first.wav);
+}
+
+TEST_F(HeadlessTest, MaxFramesStopsWithStatusThreeAndNamesTheMissedScreenshot) {
+  const Outputs run = Launch("stopped", "5:Enter", {"--max-frames", "25"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_FALSE(run.graphics.empty());
+  EXPECT_TRUE(run.text.empty());
+  EXPECT_NE(run.err.find("stopped-text.png"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.console.rfind(kBanner, 0), 0u);  // the console file is written all the same
+}
+
+TEST_F(HeadlessTest, WithoutACardNothingIsPlayed) {
+  const Outputs run = Launch("quiet", "", {"--sb", "none"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("no card"), std::string::npos);
+  EXPECT_EQ(run.wav.size(), 44u);
+}
+
+TEST_F(HeadlessTest, AnOutputThatCannotBeWrittenFailsTheRun) {
+  std::ostringstream out, err;
+  const std::string wav = Path("missing-dir/s.wav");
+  EXPECT_EQ(
+      host::Launch({"--headless", "--data", Path("data"), "--wav", wav}, TestProgram(), out, err),
+      1);
+  const std::string errors = err.str();
+  EXPECT_EQ(errors.rfind("veldrin: cannot write " + wav + ": ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+}
+
+}  // namespace

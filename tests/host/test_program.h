@@ -1,0 +1,22 @@
+// A small program for headless runs, standing in for the intro: it draws in mode 13h, plays a
+// ramp through the card, prints each new scan code it sees, and ends in text mode.
+#pragma once
+
+#include <cstdint>
+
+#include "host/launcher.h"
+
+// Bytes of the ramp the program plays, and its value at i.
+inline constexpr uint16_t kRampBytes = 4096;
+constexpr uint8_t RampByte(uint16_t i) {
+  return static_cast<uint8_t>(i * 7);
+}
+
+// Retraces the program runs in mode 13h, then in text mode before it ends.
+inline constexpr int kGraphicsFrames = 30;
+inline constexpr int kTextFrames = 10;
+
+uint16_t TestProgramMain();
+
+// The program as the launcher runs it: entered through ProgramEntry.
+host::Program TestProgram();

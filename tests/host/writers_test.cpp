@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+#include "host/png_writer.h"
+#include "host/wav_writer.h"
+#include "tests/host/host_fixture.h"
+#include "tests/host/png_reader.h"
+
+namespace {
+
+using WritersTest = HostTest;
+
+pc::Frame TestFrame(int width, int height) {
+  pc::Frame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.pixels.resize(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < frame.pixels.size(); ++i)
+    frame.pixels[i] = static_cast<uint8_t>(i * 31 / 7);
+  for (int i = 0; i < 768; ++i) frame.dac[i] = static_cast<uint8_t>(i % 64);
+  return frame;
+}
+
+TEST_F(WritersTest, PngIsIndexedWithTheDacScaledToEightBits) {
+  for (const auto& [width, height] : {std::pair{320, 200}, std::pair{640, 400}}) {
+    const pc::Frame frame = TestFrame(width, height);
+    std::string error;
+    ASSERT_TRUE(host::WritePng(Path("f.png"), frame, error)) << error;
+    const IndexedPng png = ReadIndexedPng(Path("f.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, width);
+    EXPECT_EQ(png.height, height);
+    EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.pixels, frame.pixels);
+    ASSERT_EQ(png.palette.size(), 256u);
+    for (int i = 0; i < 256; ++i) {
+      EXPECT_EQ(png.palette[i].red, host::DacTo8Bit(frame.dac[i * 3]));
+      EXPECT_EQ(png.palette[i].green, host::DacTo8Bit(frame.dac[i * 3 + 1]));
+      EXPECT_EQ(png.palette[i].blue, host::DacTo8Bit(frame.dac[i * 3 + 2]));
+    }
+  }
+}
+
+TEST(DacScaleTest, SixBitLevelsSpanTheEightBitRange) {
+  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0},    {1, 4},    {31, 125},
+                                               {32, 130}, {62, 251}, {63, 255}};
+  for (const auto& [level, wanted] : cases) EXPECT_EQ(host::DacTo8Bit(level), wanted) << +level;
+}
+
+TEST_F(WritersTest, PngFailuresAreReported) {
+  std::string error;
+  EXPECT_FALSE(host::WritePng(Path("missing-dir/f.png"), TestFrame(320, 200), error));
+  EXPECT_FALSE(error.empty());
+  pc::Frame broken = TestFrame(320, 200);
+  broken.pixels.resize(100);
+  error.clear();
+  EXPECT_FALSE(host::WritePng(Path("broken.png"), broken, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(WritersTest, WavHeaderAndPadByte) {
+  const std::vector<uint8_t> samples = {0x80, 0xFF, 0x00};
+  std::string error;
+  ASSERT_TRUE(host::WriteWav(Path("s.wav"), samples, host::kWavRateHz, error)) << error;
+  const std::string wav = Read(Path("s.wav"));
+  const std::string expected =
+      std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24) +
+      std::string("\x8F\xB1\0\0\x8F\xB1\0\0\x01\0\x08\0data\x03\0\0\0", 20) +
+      std::string("\x80\xFF\0\0", 4);  // the samples, then the pad byte of an odd chunk
+  EXPECT_EQ(wav, expected);
+
+  ASSERT_TRUE(host::WriteWav(Path("empty.wav"), {}, host::kWavRateHz, error));
+  EXPECT_EQ(Read(Path("empty.wav")).size(), 44u);
+  EXPECT_FALSE(host::WriteWav(Path("missing-dir/s.wav"), samples, host::kWavRateHz, error));
+}
+
+TEST(Cp437Test, ConsoleBytesAsUtf8) {
+  const std::pair<uint8_t, const char*> cases[] = {
+      {'A', "A"},       {'~', "~"},       {0x07, "\a"},     {0x08, "\b"},     {0x09, "\t"},
+      {0x0A, "\n"},     {0x0D, "\r"},     {0x00, " "},      {0x01, "\u263A"}, {0x1B, "\u2190"},
+      {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0x82, "\u00E9"}, {0x9E, "\u20A7"}, {0xB0, "\u2591"},
+      {0xC4, "\u2500"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFB, "\u221A"}, {0xFF, "\u00A0"},
+  };
+  for (const auto& [byte, wanted] : cases) {
+    std::string text;
+    host::AppendCp437(text, byte);
+    EXPECT_EQ(text, wanted) << +byte;
+  }
+}
+
+}  // namespace
