@@ -5,6 +5,7 @@
 
 #include "platform/pc.h"
 #include "platform/vga.h"
+#include "player/sound_effects.h"
 #include "startup/data_segment.h"
 #include "startup/memory_blocks.h"
 #include "tests/vga/vga_fixture.h"
@@ -179,15 +180,17 @@ TEST_F(FontTest, BellWithSoundOffRingsTheConsoleAndDrawsNothing) {
   EXPECT_EQ(cursor().textOffset, 50 * 320 + 64);
 }
 
-TEST_F(FontTest, BellWithSoundOnPrintsNothing) {
+TEST_F(FontTest, BellWithSoundOnPlaysInstrument23AndPrintsNothing) {
   BuildTestFont();
   ConsoleRecorder console;
   program_.machine().SetHost(&console);
   Data().intro.soundOn = 1;
+  Data().player.instrumentCount = 30;
   SetTextCursor(50, 50);
   PrintText(Text("\a\n"));
   program_.machine().SetHost(nullptr);
   EXPECT_TRUE(console.bytes.empty());
+  EXPECT_EQ(Data().player.channels[kEffectSlot].instrument, 23);
   EXPECT_EQ(cursor().textY, 58) << "the line had no glyph and the break still works";
 }
 

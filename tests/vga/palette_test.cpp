@@ -77,6 +77,29 @@ TEST_F(PaletteTest, WaitRetraceEnteredDuringARetraceWaitsForTheNextOne) {
   EXPECT_TRUE(vga().InRetrace(program_.machine().now_ns()));
 }
 
+// The player's writeIndex at every read of the input status register.
+class StatusReadRecorder : public pc::VirtualPacer {
+ public:
+  int64_t IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) override {
+    write_index_at_read.push_back(Data().player.writeIndex);
+    return VirtualPacer::IdleTarget(now_ns, next_event_ns, block_full);
+  }
+  std::vector<uint16_t> write_index_at_read;
+};
+
+TEST_F(PaletteTest, WaitRetraceMixesBeforeEveryStatusRead) {
+  ArmMixer();
+  StatusReadRecorder reads;
+  program_.machine().SetPacer(&reads);
+  WaitRetrace();
+  program_.machine().SetPacer(nullptr);
+  ASSERT_GT(reads.write_index_at_read.size(), 300u);
+  // Exactly one mixer call before each read, until the 256-byte block is full.
+  for (size_t i = 0; i < 300; ++i) {
+    ASSERT_EQ(reads.write_index_at_read[i], std::min<size_t>(i + 1, 256)) << "read " << i;
+  }
+}
+
 TEST_F(PaletteTest, FadeInRaisesTowardsThePaletteInSixtyFourFrames) {
   ClearPalette();
   SetColour(1, 63, 0, 20);  // red already above its target, blue level with it

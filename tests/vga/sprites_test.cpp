@@ -91,13 +91,31 @@ class SpriteTest : public VgaTest {
 
 TEST_F(SpriteTest, EmptyListDrawsNothing) {
   FillVideoMemory(0x12, 0x34);
+  ArmMixer();
   RunSpriteHandlers();
   SaveSpriteBackgrounds();
   DrawSprites();
   Data().vga.FullRedraw = 1;
   DrawSprites();
   EXPECT_TRUE(handled.empty());
+  EXPECT_EQ(MixCalls(), 0);
   for (int i = 0; i < 64000; ++i) ASSERT_EQ(screen()[i], 0x12);
+}
+
+TEST_F(SpriteTest, WalksMixOncePerSpriteOutsideTheRestoreAndSavePasses) {
+  AddTransparentSprite(10, 10);
+  AddTransparentSprite(30, 10);
+  const pc::Far removed = AddSprite(SpriteOwnBlock);
+  At(removed).user1 = 1;
+  ArmMixer();
+  RunSpriteHandlers();
+  EXPECT_EQ(MixCalls(), 3) << "after every sprite, removed ones included";
+  SaveSpriteBackgrounds();
+  EXPECT_EQ(MixCalls(), 3);
+  DrawSprites();  // restores, saves and draws both
+  EXPECT_EQ(MixCalls(), 5);
+  DrawSprites();  // nothing changed
+  EXPECT_EQ(MixCalls(), 7);
 }
 
 TEST_F(SpriteTest, MovedTransparentSpriteRestoresItsOldPlaceAndDrawsAtTheNew) {

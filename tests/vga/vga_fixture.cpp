@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/pc.h"
+#include "startup/data_segment.h"
 #include "startup/memory_blocks.h"
 #include "vga/palette.h"
 
@@ -65,4 +66,17 @@ void VgaTest::ExhaustMemory(uint16_t paragraphs) {
     }
     if (size <= paragraphs) break;
   }
+}
+
+void VgaTest::ArmMixer() {
+  PlayerData& player = Data().player;
+  player.DmaBuffer = Alloc(0x1000);
+  player.channelCount = 0;
+  player.samplesPerRow = 0xFFFF;  // no row ends while the test runs
+  player.writeIndex = 0;
+  player.blockReady = 1;
+}
+
+uint16_t VgaTest::MixCalls() {
+  return Data().player.writeIndex;
 }

@@ -35,5 +35,10 @@ class VgaTest : public ::testing::Test {
   // Takes memory away until no block of at least paragraphs can be had.
   void ExhaustMemory(uint16_t paragraphs);
 
+  // Lets the mixer produce silent bytes into a block of its own, one per MixStep call, so that
+  // the player's writeIndex counts the calls (up to a full block of 256).
+  void ArmMixer();
+  uint16_t MixCalls();
+
   ProgramMachine program_;
 };
