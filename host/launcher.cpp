@@ -36,7 +36,8 @@ std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& 
 int Launch(const std::vector<std::string>& args, const Program& program, std::ostream& out,
            std::ostream& err) {
   LaunchOptions options;
-  if (std::optional<int> status = ParseOptions(args, options, out, err)) return *status;
+  if (std::optional<int> status = ParseOptions(args, options, out, err, program.help_footer))
+    return *status;
 
   std::error_code ec;
   const std::filesystem::path data_dir =
@@ -64,7 +65,9 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
   machine->SetHost(&recorder);
   // Runs without --headless get the window front end once there is one; until then every run
   // is headless, on the virtual clock.
-  int status = machine->Run(program.entry);
+  int status = program.front_end
+                   ? program.front_end(*machine, program.entry, recorder, options, err)
+                   : machine->Run(program.entry);
   if (machine->fault())
     err << "veldrin: the program crashed the machine: " << *machine->fault() << "\n";
   if (!recorder.Finish(err) && status == 0) status = kCannotRunStatus;

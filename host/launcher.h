@@ -9,12 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
+#include "platform/machine.h"
+
 namespace host {
 
 // What the machine runs: the initial data segment, and the code DOS enters.
 struct Program {
   std::vector<uint8_t> data_image;
   std::function<void()> entry;
+  // Runs the machine with the launcher's host (headless or in a window); null: machine.Run.
+  std::function<int(pc::Machine&, const std::function<void()>& entry, pc::MachineHost& host,
+                    const LaunchOptions& options, std::ostream& err)>
+      front_end;
+  std::string help_footer;  // after the options in --help
 };
 
 // Exit statuses of the launcher itself; otherwise the status is the program's own, or 3 after

@@ -156,6 +156,64 @@ const OptionRow kOptions[] = {
              o.memory_kb = static_cast<uint32_t>(ParseNumber(row, v, kMinMemoryKb, kMaxMemoryKb));
            });
      }},
+    {"--fullscreen", nullptr, "window: start in borderless full screen (Alt+Enter toggles)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.full_screen, std::string(row.help));
+     }},
+    {"--window-size", "WxH",
+     "window: its first size, at least 640x480 (default: about three quarters of the desktop, "
+     "at 4:3)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o,
+                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+                          const std::vector<std::string_view> parts = Split(v, 'x');
+                          if (parts.size() != 2) throw CLI::ValidationError(row.flag, "expected WxH");
+                          o.window_size = {static_cast<int>(ParseNumber(row, parts[0], 640, 16384)),
+                                           static_cast<int>(ParseNumber(row, parts[1], 480, 16384))};
+                        });
+     }},
+    {"--integer-scaling", nullptr, "window: whole multiples of the picture only, no filtering",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.integer_scaling, std::string(row.help));
+     }},
+    {"--no-aspect", nullptr,
+     "window: square pixels (320x200 as 16:10) instead of the CRT's 4:3",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.no_aspect, std::string(row.help));
+     }},
+    {"--audio-buffer", "MS", "window: milliseconds from the card to the speaker, 5 to 500 (default 20)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o,
+                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+                          o.audio_buffer_ms = static_cast<int>(ParseNumber(row, v, 5, 500));
+                        });
+     }},
+    {"--mute", nullptr, "window: start with the sound muted (Ctrl+F8 toggles)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.mute, std::string(row.help));
+     }},
+    {"--capture-dir", "DIR",
+     "window: where the hotkeys put screenshots, sound recordings and videos (default capture/)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
+         o.capture_dir = std::filesystem::path(v);
+       });
+     }},
+    {"--video", "FILE",
+     "record the whole run, picture and sound, into FILE (such as run.mp4) through ffmpeg",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
+         o.video = std::filesystem::path(v);
+       });
+     }},
+    {"--window-stats", "FILE",
+     "window: write what the window measured at the end (frames shown, sound underruns, key to "
+     "frame latencies)",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
+         o.window_stats = std::filesystem::path(v);
+       });
+     }},
 };
 
 }  // namespace
@@ -165,8 +223,9 @@ std::span<const OptionRow> OptionTable() {
 }
 
 std::optional<int> ParseOptions(const std::vector<std::string>& args, LaunchOptions& options,
-                                std::ostream& out, std::ostream& err) {
+                                std::ostream& out, std::ostream& err, const std::string& footer) {
   CLI::App app{"Runs the VeldriN intro on its virtual PC.", "veldrin"};
+  if (!footer.empty()) app.footer(footer);
   for (const OptionRow& row : OptionTable()) {
     CLI::Option* option = row.add(app, row, options);
     if (row.value_name) option->type_name(row.value_name);

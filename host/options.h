@@ -8,6 +8,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/key_script.h"
@@ -35,6 +36,16 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> console;
   std::optional<pc::SoundBlasterConfig> sound_blaster = pc::SoundBlasterConfig{};
   uint32_t memory_kb = 640;
+  // The window front end (host/window).
+  bool full_screen = false;
+  std::optional<std::pair<int, int>> window_size;
+  bool integer_scaling = false;
+  bool no_aspect = false;
+  int audio_buffer_ms = 20;
+  bool mute = false;
+  std::filesystem::path capture_dir = "capture";
+  std::optional<std::filesystem::path> video;
+  std::optional<std::filesystem::path> window_stats;
 };
 
 // One option: its flag, the name of its value (null for a flag without one), its help text,
@@ -51,9 +62,10 @@ struct OptionRow {
 std::span<const OptionRow> OptionTable();
 
 // Fills options from args (without the program name). Returns nothing when the machine is to
-// run, else the status to exit with: 0 after --help (printed on out), 2 after a bad option
-// (one line on err).
+// run, else the status to exit with: 0 after --help (printed on out, footer after the options),
+// 2 after a bad option (one line on err).
 std::optional<int> ParseOptions(const std::vector<std::string>& args, LaunchOptions& options,
-                                std::ostream& out, std::ostream& err);
+                                std::ostream& out, std::ostream& err,
+                                const std::string& footer = {});
 
 }  // namespace host

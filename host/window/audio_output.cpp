@@ -1,0 +1,114 @@
+#include "host/window/audio_output.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace window {
+
+AudioOutput::~AudioOutput() {
+  Close();
+}
+
+void AudioOutput::Close() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+bool AudioOutput::Open(uint32_t rate_hz, int latency_ms, std::string& error) {
+  const size_t latency_bytes = std::max<size_t>(1, size_t{rate_hz} * latency_ms / 1000);
+  // The device's own buffer takes up to half of the latency; the queue holds the rest.
+  Uint16 samples = 64;
+  while (samples < 8192 && samples * 2u * 2u <= latency_bytes)
+    samples = static_cast<Uint16>(samples * 2);
+
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(rate_hz);
+  wanted.format = AUDIO_U8;
+  wanted.channels = 1;
+  wanted.samples = samples;
+  wanted.callback = &AudioOutput::Callback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device_ == 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    silence_ = obtained.silence;
+    prime_bytes_ = latency_bytes > obtained.samples ? latency_bytes - obtained.samples : 0;
+    limit_bytes_ = prime_bytes_ + obtained.samples * 2u + 512;
+    ring_.assign(std::max<size_t>(limit_bytes_ * 2, rate_hz), 0);
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void AudioOutput::Push(std::span<const uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  if (ring_.empty()) return;
+  for (uint8_t b : bytes) {
+    if (queued_ == ring_.size()) {
+      read_ = (read_ + 1) % ring_.size();
+      --queued_;
+      ++stats_.dropped_bytes;
+    }
+    ring_[(read_ + queued_) % ring_.size()] = b;
+    ++queued_;
+  }
+  if (!priming_ && queued_ > limit_bytes_) {
+    const size_t drop = queued_ - prime_bytes_;
+    read_ = (read_ + drop) % ring_.size();
+    queued_ -= drop;
+    stats_.dropped_bytes += drop;
+  }
+}
+
+void AudioOutput::Callback(void* self, Uint8* stream, int length) {
+  static_cast<AudioOutput*>(self)->Fill(stream, static_cast<size_t>(length));
+}
+
+void AudioOutput::Fill(uint8_t* out, size_t length) {
+  std::lock_guard lock(mutex_);
+  if (priming_ && queued_ >= prime_bytes_ + length) priming_ = false;
+  size_t taken = 0;
+  if (!priming_ && !paused_) {
+    taken = std::min(length, queued_);
+    for (size_t i = 0; i < taken; ++i)
+      out[i] = muted_ ? silence_ : ring_[(read_ + i) % ring_.size()];
+    read_ = (read_ + taken) % ring_.size();
+    queued_ -= taken;
+    stats_.played_bytes += taken;
+    if (taken < length) {
+      ++stats_.underruns;
+      priming_ = true;
+    }
+  }
+  std::memset(out + taken, silence_, length - taken);
+}
+
+void AudioOutput::SetMuted(bool muted) {
+  std::lock_guard lock(mutex_);
+  muted_ = muted;
+}
+
+bool AudioOutput::muted() const {
+  std::lock_guard lock(mutex_);
+  return muted_;
+}
+
+void AudioOutput::SetPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  paused_ = paused;
+  if (!paused) priming_ = true;
+}
+
+AudioStats AudioOutput::stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+}  // namespace window

@@ -1,0 +1,66 @@
+// The card's bytes through the host's sound device.
+//
+// The machine thread pushes what the card played (8-bit unsigned mono at the card's rate);
+// SDL's callback takes it from a small queue and converts it to whatever the device plays.
+// The queue first fills to the latency asked for before the device gets any of it. When it
+// runs dry the device hears silence and the queue fills up again before playing on, so a
+// late machine is heard as a short gap, never as a stall; when it grows past the latency by
+// more than a device buffer (the device's clock is slower than the machine's), the oldest
+// bytes are dropped.
+#pragma once
+
+#include <SDL_audio.h>
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace window {
+
+struct AudioStats {
+  uint64_t played_bytes = 0;   // card bytes handed to the device
+  uint64_t underruns = 0;      // times the device found the queue empty while running
+  uint64_t dropped_bytes = 0;  // card bytes dropped to keep the latency
+};
+
+class AudioOutput {
+ public:
+  AudioOutput() = default;
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Opens the default device for rate_hz mono 8-bit sound with about latency_ms from a push to
+  // the speaker, and starts it. False with SDL's reason in error.
+  bool Open(uint32_t rate_hz, int latency_ms, std::string& error);
+
+  // Stops and closes the device.
+  void Close();
+
+  void Push(std::span<const uint8_t> bytes);  // machine thread
+  void SetMuted(bool muted);
+  bool muted() const;
+  // While paused the device hears silence and nothing counts as an underrun.
+  void SetPaused(bool paused);
+  AudioStats stats() const;
+
+ private:
+  static void Callback(void* self, Uint8* stream, int length);
+  void Fill(uint8_t* out, size_t length);
+
+  SDL_AudioDeviceID device_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<uint8_t> ring_;  // a ring buffer of the queued bytes
+  size_t read_ = 0, queued_ = 0;
+  size_t prime_bytes_ = 0;  // what the queue holds before the device plays from it
+  size_t limit_bytes_ = 0;  // beyond this, the oldest bytes go
+  bool priming_ = true;
+  bool muted_ = false;
+  bool paused_ = false;
+  uint8_t silence_ = 0x80;
+  AudioStats stats_;
+};
+
+}  // namespace window

@@ -1,0 +1,55 @@
+#include "host/window/capture_folder.h"
+
+#include <cstdio>
+
+#include "host/png_writer.h"
+#include "host/window/frame_image.h"
+
+namespace window {
+
+namespace {
+
+// 4:3 at the size people are used to getting screenshots of DOS programs at.
+constexpr Size kScreenshotSize{1600, 1200};
+constexpr int kMaxNumber = 9999;
+
+}  // namespace
+
+std::vector<std::filesystem::path> NextCaptureFiles(const std::filesystem::path& dir,
+                                                    const std::string& stem,
+                                                    const std::vector<std::string>& suffixes,
+                                                    std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    error = "cannot make the capture folder " + dir.string() + ": " + ec.message();
+    return {};
+  }
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", n);
+    std::vector<std::filesystem::path> files;
+    bool taken = false;
+    for (const std::string& suffix : suffixes) {
+      files.push_back(dir / (stem + number + suffix));
+      taken = taken || std::filesystem::exists(files.back(), ec);
+    }
+    if (!taken) return files;
+  }
+  error = "the capture folder " + dir.string() + " has no free number left for " + stem;
+  return {};
+}
+
+std::vector<std::filesystem::path> WriteScreenshot(const std::filesystem::path& dir,
+                                                   const pc::Frame& frame, std::string& error) {
+  std::vector<std::filesystem::path> files =
+      NextCaptureFiles(dir, "image", {".png", "-raw.png"}, error);
+  if (files.empty()) return {};
+  if (!WriteRgbPng(files[0], ScaleSharp(ToRgb(frame), kScreenshotSize), error) ||
+      !host::WritePng(files[1], frame, error)) {
+    return {};
+  }
+  return files;
+}
+
+}  // namespace window

@@ -1,0 +1,34 @@
+// A frame as the monitor showed it: its palette indices through the DAC, as 8-bit colours,
+// and at the 4:3 size a screenshot is kept at.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/window/geometry.h"
+#include "platform/vga.h"
+
+namespace window {
+
+// A picture of 8-bit red, green, blue triples, row by row.
+struct RgbImage {
+  Size size;
+  std::vector<uint8_t> rgb;
+};
+
+// Each pixel's DAC entry, every 6-bit level scaled to 8 bits.
+RgbImage ToRgb(const pc::Frame& frame);
+
+// The same in 32-bit 0xAARRGGBB words, as the window's texture takes them.
+void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb);
+
+// Scales as the window does: nearest neighbour up to the first whole multiple at or above
+// size in each direction, then linear filtering down to size.
+RgbImage ScaleSharp(const RgbImage& image, Size size);
+
+// Writes a truecolour PNG. False with a reason in error.
+bool WriteRgbPng(const std::filesystem::path& file, const RgbImage& image, std::string& error);
+
+}  // namespace window

@@ -1,0 +1,56 @@
+#include "host/window/front_end.h"
+
+#include <optional>
+
+#include "host/window/video_recorder.h"
+#include "host/window/window_host.h"
+
+namespace window {
+
+namespace {
+
+constexpr int kCannotRecordStatus = 1;
+
+WindowOptions ToWindowOptions(const host::LaunchOptions& o) {
+  WindowOptions w;
+  w.screen.full_screen = o.full_screen;
+  if (o.window_size) w.screen.window_size = Size{o.window_size->first, o.window_size->second};
+  w.screen.scaling = ScalingMode{!o.no_aspect, o.integer_scaling};
+  w.audio_buffer_ms = o.audio_buffer_ms;
+  w.mute = o.mute;
+  w.capture_dir = o.capture_dir;
+  w.stats_file = o.window_stats;
+  return w;
+}
+
+}  // namespace
+
+int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
+                const host::LaunchOptions& options, std::ostream& err) {
+  std::optional<VideoHost> video;
+  pc::MachineHost* host = &recorder;
+  std::string error;
+  if (options.video) {
+    video.emplace(machine, &recorder);
+    if (!video->Start(*options.video, error)) {
+      err << "veldrin: --video: " << error << "\n";
+      return kCannotRecordStatus;
+    }
+    host = &*video;
+  }
+  int status = 0;
+  if (options.headless) {
+    machine.SetHost(host);
+    status = machine.Run(entry);
+    machine.SetHost(&recorder);
+  } else {
+    status = RunWindow(machine, entry, ToWindowOptions(options), *host, err);
+  }
+  if (video && !video->Stop(error)) {
+    err << "veldrin: --video: " << error << "\n";
+    if (status == 0) status = kCannotRecordStatus;
+  }
+  return status;
+}
+
+}  // namespace window

@@ -1,0 +1,58 @@
+#include "host/window/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace window {
+
+namespace {
+
+// A VGA pixel on a 4:3 tube: 320 columns across 4 units, 200 rows across 3, so 6 : 5.
+constexpr int kAspectNum = 6, kAspectDen = 5;
+
+Rect Centred(Size inner, Size output) {
+  return Rect{(output.w - inner.w) / 2, (output.h - inner.h) / 2, inner.w, inner.h};
+}
+
+int CeilDiv(int a, int b) {
+  return (a + b - 1) / b;
+}
+
+// The largest size of shape's proportions inside bounds.
+Size Fit(Size shape, Size bounds) {
+  const double scale =
+      std::min(static_cast<double>(bounds.w) / shape.w, static_cast<double>(bounds.h) / shape.h);
+  return Size{std::max(1, static_cast<int>(std::lround(shape.w * scale))),
+              std::max(1, static_cast<int>(std::lround(shape.h * scale)))};
+}
+
+}  // namespace
+
+Size ShownShape(Size picture, bool aspect) {
+  if (!aspect) return picture;
+  return Size{picture.w, picture.h * kAspectNum / kAspectDen};
+}
+
+Layout LayOut(Size picture, Size output, ScalingMode mode) {
+  if (mode.integer_scaling) {
+    for (int across = output.w / picture.w; across >= 1; --across) {
+      const int down =
+          mode.aspect ? (across * kAspectNum * 2 + kAspectDen) / (kAspectDen * 2) : across;
+      const Size scaled{picture.w * across, picture.h * down};
+      if (scaled.h <= output.h) return Layout{scaled, Centred(scaled, output)};
+    }
+  }
+  const Size shown = Fit(ShownShape(picture, mode.aspect), output);
+  const Size intermediate{picture.w * std::max(1, CeilDiv(shown.w, picture.w)),
+                          picture.h * std::max(1, CeilDiv(shown.h, picture.h))};
+  return Layout{intermediate, Centred(shown, output)};
+}
+
+Size DefaultWindowSize(Size desktop, bool aspect) {
+  const Size shape = ShownShape(Size{320, 200}, aspect);
+  const Size wanted = Fit(shape, Size{desktop.w * 3 / 4, desktop.h * 3 / 4});
+  const Size smallest{640, 640 * shape.h / shape.w};
+  return wanted.w < smallest.w ? smallest : wanted;
+}
+
+}  // namespace window

@@ -1,0 +1,45 @@
+// Where the picture goes in the window: the shape a CRT gave it, a sharp integer upscale and
+// the black bars around it.
+//
+// A VGA monitor showed 320x200 (and the 640x400 text screen) on a 4:3 tube, so each pixel was
+// 1.2 times taller than wide. The picture is first scaled by nearest neighbour to a whole
+// multiple of its size at or above the size it is shown at, then scaled down from there with
+// linear filtering: pixels stay sharp, and none comes out wider or taller than its neighbours.
+#pragma once
+
+namespace window {
+
+struct Size {
+  int w = 0, h = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Layout {
+  Size intermediate;  // the nearest-neighbour multiple of the picture
+  Rect dest;          // where it is drawn, with linear filtering, inside the output
+  friend bool operator==(const Layout&, const Layout&) = default;
+};
+
+struct ScalingMode {
+  bool aspect = true;            // pixels 1.2 times taller than wide, as on the CRT
+  bool integer_scaling = false;  // whole multiples only: no linear step at all
+};
+
+// The picture's shape on the screen: 320x200 shows as 320x240 with aspect, as itself without.
+Size ShownShape(Size picture, bool aspect);
+
+// Lays picture out in an output of the given size (both non-empty). With integer scaling the
+// picture is drawn at the largest whole multiples that fit (the vertical one the horizontal
+// times 1.2, rounded, with aspect); when not even one fits, it falls back to the fitted layout.
+Layout LayOut(Size picture, Size output, ScalingMode mode);
+
+// The window's first size: about three quarters of the desktop, of the picture's shown shape,
+// and never smaller than 640x480 (or its shape at that width, without aspect).
+Size DefaultWindowSize(Size desktop, bool aspect);
+
+}  // namespace window

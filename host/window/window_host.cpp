@@ -1,0 +1,359 @@
+#include "host/window/window_host.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "host/wav_writer.h"
+#include "host/window/audio_output.h"
+#include "host/window/capture_folder.h"
+#include "host/window/key_router.h"
+#include "host/window/real_time_pacer.h"
+#include "host/window/video_recorder.h"
+#include "platform/keyboard_controller.h"
+#include "platform/vga.h"
+
+namespace window {
+
+namespace {
+
+constexpr const char* kTitle = "VeldriN";
+constexpr int kCannotOpenStatus = 1;
+
+using Clock = std::chrono::steady_clock;
+
+bool SameScreen(const pc::Frame& a, const pc::Frame& b) {
+  return a.width == b.width && a.height == b.height && a.dac == b.dac && a.pixels == b.pixels;
+}
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A key press waiting for the first frame shown after it.
+struct KeyProbe {
+  Clock::time_point pressed;
+  uint64_t frame = 0;  // the latest retrace when the key was pressed
+};
+
+class Session : public pc::MachineHost {
+ public:
+  Session(pc::Machine& machine, const WindowOptions& options, pc::MachineHost& next,
+          std::ostream& err)
+      : machine_(machine), options_(options), next_(next), err_(err) {}
+
+  int Run(const std::function<void()>& entry);
+
+  // The machine thread's side.
+  void OnRetrace(uint64_t frame) override;
+  void OnSound(std::span<const uint8_t> bytes) override;
+  void OnConsole(uint8_t byte) override { next_.OnConsole(byte); }
+
+ private:
+  // Hands a frame to the window thread, waking it when the screen changed.
+  void Publish(pc::Frame frame, bool force);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void DoHotkey(Hotkey hotkey);
+  void ShowLatest();
+  void UpdateTitle();
+  void Report(const std::string& line) { err_ << "veldrin: " << line << "\n" << std::flush; }
+  void WriteStats();
+  bool machine_ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+
+  pc::Machine& machine_;
+  const WindowOptions& options_;
+  pc::MachineHost& next_;
+  std::ostream& err_;
+  RealTimePacer pacer_;
+  AudioOutput audio_;
+  bool audio_open_ = false;
+  Screen screen_;
+  KeyRouter keys_;
+  Uint32 frame_event_ = 0;
+
+  // Shared between the threads.
+  std::mutex mutex_;
+  pc::Frame latest_;    // the screen at the last retrace
+  pc::Frame shown_;     // the last one the window thread took
+  bool fresh_ = false;  // latest_ differs from what the window shows
+  bool ended_ = false;  // the machine has stopped
+  int status_ = 0;
+  std::vector<uint8_t> sound_recording_;
+  bool recording_sound_ = false;
+  std::filesystem::path sound_file_;
+  VideoRecorder video_;
+
+  // The window thread's own.
+  std::atomic<bool> stopping_ = false;
+  bool end_shown_ = false;  // the title says the program has ended
+  std::optional<KeyProbe> probe_;
+  std::vector<std::pair<double, uint64_t>> latencies_;  // milliseconds, retraces
+  uint64_t presented_ = 0;
+};
+
+void Session::Publish(pc::Frame frame, bool force) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (force || !SameScreen(frame, latest_)) {
+      wake = !fresh_;
+      fresh_ = true;
+    }
+    latest_ = std::move(frame);
+  }
+  if (wake) {
+    SDL_Event event{};
+    event.type = frame_event_;
+    SDL_PushEvent(&event);
+  }
+}
+
+void Session::OnRetrace(uint64_t frame) {
+  next_.OnRetrace(frame);
+  pc::Frame screen = machine_.vga().Capture();
+  {
+    std::lock_guard lock(mutex_);
+    if (video_.recording()) video_.AddFrame(screen);
+  }
+  Publish(std::move(screen), false);
+}
+
+void Session::OnSound(std::span<const uint8_t> bytes) {
+  next_.OnSound(bytes);
+  if (audio_open_) audio_.Push(bytes);
+  std::lock_guard lock(mutex_);
+  if (recording_sound_) sound_recording_.insert(sound_recording_.end(), bytes.begin(), bytes.end());
+  video_.AddSound(bytes);
+}
+
+void Session::UpdateTitle() {
+  std::string title = kTitle;
+  std::lock_guard lock(mutex_);
+  if (ended_ && machine_.terminated()) title += " - press a key to close";
+  if (pacer_.paused()) title += " - paused";
+  if (audio_open_ && audio_.muted()) title += " - muted";
+  if (recording_sound_) title += " - recording sound";
+  if (video_.recording()) title += " - recording video";
+  screen_.SetTitle(title);
+}
+
+void Session::DoHotkey(Hotkey hotkey) {
+  std::string error;
+  switch (hotkey) {
+    case Hotkey::kScreenshot: {
+      pc::Frame frame;
+      {
+        std::lock_guard lock(mutex_);
+        frame = latest_;
+      }
+      const auto files = WriteScreenshot(options_.capture_dir, frame, error);
+      if (files.empty()) {
+        Report("screenshot not written: " + error);
+      } else {
+        Report("screenshot " + files[0].string() + " and " + files[1].string());
+      }
+      break;
+    }
+    case Hotkey::kSoundRecording: {
+      std::lock_guard lock(mutex_);
+      if (!recording_sound_) {
+        const auto files = NextCaptureFiles(options_.capture_dir, "audio", {".wav"}, error);
+        if (files.empty()) {
+          Report("sound recording not started: " + error);
+          break;
+        }
+        sound_file_ = files[0];
+        sound_recording_.clear();
+        recording_sound_ = true;
+        Report("recording sound into " + sound_file_.string());
+      } else {
+        recording_sound_ = false;
+        if (host::WriteWav(sound_file_, sound_recording_, host::kWavRateHz, error)) {
+          Report("sound recording " + sound_file_.string() + " written");
+        } else {
+          Report("sound recording not written: " + error);
+        }
+      }
+      break;
+    }
+    case Hotkey::kVideo: {
+      std::lock_guard lock(mutex_);
+      if (!video_.recording()) {
+        const auto files = NextCaptureFiles(options_.capture_dir, "video", {".mp4"}, error);
+        if (files.empty() || !video_.Start(files[0], error)) {
+          Report("video not started: " + error);
+        } else {
+          Report("recording video into " + files[0].string());
+        }
+      } else if (video_.Stop(error)) {
+        Report("video written");
+      } else {
+        Report("video not written: " + error);
+      }
+      break;
+    }
+    case Hotkey::kMute:
+      if (audio_open_) audio_.SetMuted(!audio_.muted());
+      break;
+    case Hotkey::kQuit:
+      stopping_ = true;
+      break;
+    case Hotkey::kPause: {
+      const bool paused = !pacer_.paused();
+      pacer_.SetPaused(paused);
+      if (audio_open_) audio_.SetPaused(paused);
+      break;
+    }
+    case Hotkey::kFullScreen:
+      screen_.ToggleFullScreen();
+      break;
+    case Hotkey::kNone:
+      break;
+  }
+  UpdateTitle();
+}
+
+void Session::HandleKey(const SDL_KeyboardEvent& key) {
+  const Routed routed =
+      keys_.Route(KeyInput{key.keysym.scancode, key.type == SDL_KEYDOWN, key.repeat != 0,
+                           static_cast<uint16_t>(key.keysym.mod)});
+  if (routed.hotkey != Hotkey::kNone) {
+    DoHotkey(routed.hotkey);
+    return;
+  }
+  uint64_t frame = 0;
+  {
+    std::lock_guard lock(mutex_);
+    frame = latest_.number;
+  }
+  if (machine_ended()) {
+    // The program is over: a key closes the window.
+    if (key.type == SDL_KEYDOWN && !key.repeat) stopping_ = true;
+    return;
+  }
+  if (routed.bytes.empty()) return;
+  for (uint8_t byte : routed.bytes) machine_.keyboard().Push(byte);
+  pacer_.Wake();
+  if (key.type == SDL_KEYDOWN && !key.repeat && !probe_) probe_ = KeyProbe{Clock::now(), frame};
+}
+
+void Session::ShowLatest() {
+  {
+    std::lock_guard lock(mutex_);
+    if (fresh_) shown_ = latest_;
+    fresh_ = false;
+  }
+  screen_.Show(shown_);
+  ++presented_;
+  if (probe_ && shown_.number > probe_->frame) {
+    latencies_.emplace_back(Ms(Clock::now() - probe_->pressed), shown_.number - probe_->frame);
+    probe_.reset();
+  }
+}
+
+void Session::WriteStats() {
+  if (!options_.stats_file) return;
+  std::ofstream out(*options_.stats_file);
+  const AudioStats audio = audio_.stats();
+  out << "retraces " << latest_.number << "\n"
+      << "presented " << presented_ << "\n"
+      << "audio_played_bytes " << audio.played_bytes << "\n"
+      << "audio_underruns " << audio.underruns << "\n"
+      << "audio_dropped_bytes " << audio.dropped_bytes << "\n";
+  for (const auto& [ms, frames] : latencies_) {
+    out << "key_to_present_ms " << ms << " retraces " << frames << "\n";
+  }
+}
+
+int Session::Run(const std::function<void()>& entry) {
+  std::string error;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Report(std::string("no window can be opened: ") + SDL_GetError());
+    return kCannotOpenStatus;
+  }
+  frame_event_ = SDL_RegisterEvents(1);
+  if (!screen_.Open(kTitle, options_.screen, error)) {
+    Report("no window can be opened: " + error);
+    SDL_Quit();
+    return kCannotOpenStatus;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+      audio_.Open(host::kWavRateHz, options_.audio_buffer_ms, error)) {
+    audio_open_ = true;
+    audio_.SetMuted(options_.mute);
+  } else {
+    Report("no sound: " + (error.empty() ? std::string(SDL_GetError()) : error));
+  }
+  UpdateTitle();
+  screen_.Show(shown_);
+
+  machine_.SetPacer(&pacer_);
+  machine_.SetHost(this);
+  std::thread machine_thread([this, &entry] {
+    const int status = machine_.Run(entry);
+    // The program may have printed its last words after the last retrace.
+    Publish(machine_.vga().Capture(), true);
+    std::lock_guard lock(mutex_);
+    status_ = status;
+    ended_ = true;
+    if (!machine_.terminated()) stopping_ = true;
+    SDL_Event event{};
+    event.type = frame_event_;
+    SDL_PushEvent(&event);
+  });
+
+  while (!stopping_) {
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event)) break;
+    bool show = false;
+    do {
+      if (event.type == frame_event_) {
+        show = true;
+      } else if (event.type == SDL_QUIT) {
+        stopping_ = true;
+      } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        HandleKey(event.key);
+      } else if (event.type == SDL_WINDOWEVENT &&
+                 (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                  event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+        show = true;
+      } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        show = true;
+      }
+    } while (!stopping_ && SDL_PollEvent(&event));
+    if (show && !stopping_) ShowLatest();
+    if (!end_shown_ && machine_ended()) {
+      end_shown_ = true;
+      UpdateTitle();
+    }
+  }
+
+  pacer_.Stop(kSwitchedOffStatus);
+  machine_thread.join();
+  machine_.SetPacer(nullptr);
+  machine_.SetHost(&next_);
+  // Recordings still running are finished as if their hotkey had been pressed again.
+  if (recording_sound_) DoHotkey(Hotkey::kSoundRecording);
+  if (video_.recording()) DoHotkey(Hotkey::kVideo);
+  WriteStats();
+  audio_.Close();
+  SDL_Quit();
+  return status_;
+}
+
+}  // namespace
+
+int RunWindow(pc::Machine& machine, const std::function<void()>& entry,
+              const WindowOptions& options, pc::MachineHost& next, std::ostream& err) {
+  Session session(machine, options, next, err);
+  return session.Run(entry);
+}
+
+}  // namespace window

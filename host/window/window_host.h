@@ -1,0 +1,34 @@
+// The window front end: the machine on its own thread at its own 70.086 Hz, its latest frame
+// in a window, its sound through the sound device, the keyboard as the PC's, and the
+// captures (screenshots, sound recordings, videos) on hotkeys.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "host/window/screen.h"
+#include "platform/machine.h"
+
+namespace window {
+
+struct WindowOptions {
+  ScreenOptions screen;
+  int audio_buffer_ms = 20;  // from the card to the speaker
+  bool mute = false;
+  std::filesystem::path capture_dir = "capture";
+  std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
+};
+
+// Status of a run ended by closing the window or Ctrl+F9: the machine was switched off.
+inline constexpr int kSwitchedOffStatus = 0;
+
+// Runs entry on machine in a window; next receives every retrace, sound byte and console byte
+// first (scripted keys, screenshots, the console on stdout). After the program has ended by
+// itself the window keeps its last screen until a key is pressed or it is closed. Returns the
+// machine's exit status, or 1 with a line on err when there is no window to open.
+int RunWindow(pc::Machine& machine, const std::function<void()>& entry,
+              const WindowOptions& options, pc::MachineHost& next, std::ostream& err);
+
+}  // namespace window

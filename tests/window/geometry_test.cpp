@@ -1,0 +1,96 @@
+#include "host/window/geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace window {
+namespace {
+
+struct LayoutCase {
+  const char* name;
+  Size picture, output;
+  ScalingMode mode;
+  Layout expected;
+};
+
+class LayOutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayOutTest, PlacesThePicture) {
+  const LayoutCase& c = GetParam();
+  EXPECT_EQ(LayOut(c.picture, c.output, c.mode), c.expected);
+}
+
+constexpr ScalingMode kCrt{true, false}, kSquare{false, false};
+constexpr ScalingMode kCrtInteger{true, true}, kSquareInteger{false, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayOutTest,
+    testing::Values(
+        // 4:3 window: no bars; the intermediate is the first multiple at or above 1280x960.
+        LayoutCase{"Crt4by3", {320, 200}, {1280, 960}, kCrt, {{1280, 1000}, {0, 0, 1280, 960}}},
+        // Wide window: bars left and right; 1440x1080 from 1600x1200 (5 and 6 times).
+        LayoutCase{"CrtWide", {320, 200}, {1920, 1080}, kCrt, {{1600, 1200}, {240, 0, 1440, 1080}}},
+        // Tall window: bars above and below.
+        LayoutCase{"CrtTall", {320, 200}, {800, 1000}, kCrt, {{960, 600}, {0, 200, 800, 600}}},
+        // Exactly 1600x1200: the multiple is the window, nothing is filtered.
+        LayoutCase{"CrtExact", {320, 200}, {1600, 1200}, kCrt, {{1600, 1200}, {0, 0, 1600, 1200}}},
+        // The text screen has the same 4:3 shape.
+        LayoutCase{"CrtText", {640, 400}, {1280, 960}, kCrt, {{1280, 1200}, {0, 0, 1280, 960}}},
+        LayoutCase{
+            "Square", {320, 200}, {1920, 1080}, kSquare, {{1920, 1200}, {96, 0, 1728, 1080}}},
+        // Smaller than the picture: no multiple below 1, linear filtering down.
+        LayoutCase{"Tiny", {320, 200}, {160, 120}, kCrt, {{320, 200}, {0, 0, 160, 120}}},
+        // Whole multiples: 4 across, 5 down (4 x 1.2 rounded) fit 1920x1080; 5 x 6 would not.
+        LayoutCase{"IntegerCrt",
+                   {320, 200},
+                   {1920, 1080},
+                   kCrtInteger,
+                   {{1280, 1000}, {320, 40, 1280, 1000}}},
+        LayoutCase{"IntegerCrtExact",
+                   {320, 200},
+                   {1600, 1200},
+                   kCrtInteger,
+                   {{1600, 1200}, {0, 0, 1600, 1200}}},
+        LayoutCase{"IntegerSquare",
+                   {320, 200},
+                   {1000, 700},
+                   kSquareInteger,
+                   {{960, 600}, {20, 50, 960, 600}}},
+        // Not even once: the fitted layout instead.
+        LayoutCase{"IntegerTooSmall",
+                   {640, 400},
+                   {600, 480},
+                   kCrtInteger,
+                   {{640, 800}, {0, 15, 600, 450}}}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+TEST(LayOutTest, IntermediateIsAWholeMultipleNeverSmallerThanTheDestination) {
+  for (int w = 640; w <= 2000; w += 37) {
+    for (int h = 480; h <= 1500; h += 41) {
+      const Layout l = LayOut({320, 200}, {w, h}, kCrt);
+      ASSERT_EQ(l.intermediate.w % 320, 0);
+      ASSERT_EQ(l.intermediate.h % 200, 0);
+      ASSERT_GE(l.intermediate.w, l.dest.w);
+      ASSERT_GE(l.intermediate.h, l.dest.h);
+      // One multiple less would have to be stretched up.
+      ASSERT_LT(l.intermediate.w - 320, l.dest.w);
+      ASSERT_LT(l.intermediate.h - 200, l.dest.h);
+      // 4:3 within a pixel, inside the window.
+      ASSERT_NEAR(l.dest.w * 3, l.dest.h * 4, 4) << w << "x" << h;
+      ASSERT_GE(l.dest.x, 0);
+      ASSERT_GE(l.dest.y, 0);
+      ASSERT_LE(l.dest.x * 2 + l.dest.w, w);
+      ASSERT_LE(l.dest.y * 2 + l.dest.h, h);
+    }
+  }
+}
+
+TEST(DefaultWindowSizeTest, ThreeQuartersOfTheDesktopAt4By3NeverBelow640By480) {
+  EXPECT_EQ(DefaultWindowSize({1920, 1080}, true), (Size{1080, 810}));
+  EXPECT_EQ(DefaultWindowSize({1280, 1024}, true), (Size{960, 720}));
+  EXPECT_EQ(DefaultWindowSize({800, 600}, true), (Size{640, 480}));
+  EXPECT_EQ(DefaultWindowSize({1920, 1200}, false), (Size{1440, 900}));
+  EXPECT_EQ(DefaultWindowSize({640, 480}, false), (Size{640, 400}));
+}
+
+}  // namespace
+}  // namespace window

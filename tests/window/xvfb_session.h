@@ -1,0 +1,55 @@
+// A virtual X display for tests of the real window: Xvfb, the launcher started on it with
+// SDL's disk audio driver, key presses through xdotool and the window manager's close request.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+// Why the window tests cannot run here (no Xvfb or xdotool), or nothing.
+std::optional<std::string> MissingTools();
+
+// Runs a program to its end; returns its exit status, or -1 when it could not be run.
+int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+class XvfbSession {
+ public:
+  XvfbSession();  // starts Xvfb; display() is empty when it did not start
+  ~XvfbSession();
+  XvfbSession(const XvfbSession&) = delete;
+  XvfbSession& operator=(const XvfbSession&) = delete;
+
+  const std::string& display() const { return display_; }
+
+  // Starts the launcher on the display with args; the disk audio driver writes audio_file.
+  bool Launch(const std::vector<std::string>& args, const std::filesystem::path& audio_file);
+  // The window of the launcher, once it has been mapped (0 after the timeout).
+  unsigned long WaitForWindow(std::chrono::milliseconds timeout);
+  // xdotool keydown, a pause as a person's press lasts, keyup.
+  void Press(const std::string& key);
+  // Holds the keys of a combination and releases them, as xdotool key does.
+  void Chord(const std::string& keys);
+  // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
+  void RequestClose(unsigned long window);
+  // Resizes the window through the X server.
+  void Resize(unsigned long window, int w, int h);
+  // Waits for the launcher to end: its exit status, or nothing after the timeout.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  bool running();
+
+ private:
+  std::vector<std::string> Env() const;
+
+  pid_t xvfb_ = 0;
+  pid_t launcher_ = 0;
+  std::string display_;
+  std::filesystem::path audio_file_;
+};
+
+}  // namespace window_test
