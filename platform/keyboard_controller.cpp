@@ -1,7 +1,5 @@
 #include "platform/keyboard_controller.h"
 
-#include <algorithm>
-
 #include "platform/machine.h"
 #include "platform/pic.h"
 
@@ -21,6 +19,7 @@ uint8_t KeyboardController::ReadPort(uint16_t /*port*/) {
   if (full_) {
     full_ = false;
     free_since_ns_ = machine_.now_ns();
+    UpdateNextEvent();
     if (!queue_.empty()) machine_.Reschedule();
   }
   return data_;
@@ -32,21 +31,22 @@ void KeyboardController::AdvanceTo(int64_t now_ns) {
   data_ = queue_.front();
   queue_.pop_front();
   full_ = true;
+  UpdateNextEvent();
   machine_.pic().Raise(kKeyboardIrq);
 }
 
-int64_t KeyboardController::NextEventNs() const {
-  std::lock_guard lock(mutex_);
-  if (full_ || queue_.empty()) return kNever;
-  // The byte arrives just after the read that freed the buffer, or at once when that read
-  // lies in the past.
-  return std::max(free_since_ns_ + 1, machine_.now_ns());
+void KeyboardController::UpdateNextEvent() {
+  // A byte arrives just after the read that freed the buffer (a time already past when the
+  // read was long ago: the machine then runs it at once).
+  next_event_ns_.store(full_ || queue_.empty() ? kNever : free_since_ns_ + 1,
+                       std::memory_order_release);
 }
 
 void KeyboardController::Push(uint8_t byte) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(byte);
+    UpdateNextEvent();
   }
   machine_.Reschedule();
 }

@@ -4,6 +4,7 @@
 //   60h read: the latched byte; reading it frees the output buffer for the next byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -20,7 +21,7 @@ class KeyboardController : public Device {
 
   uint8_t ReadPort(uint16_t port) override;
   void AdvanceTo(int64_t now_ns) override;
-  int64_t NextEventNs() const override;
+  int64_t NextEventNs() const override { return next_event_ns_.load(std::memory_order_acquire); }
 
   // Queues bytes from the keyboard; safe to call from another thread. Each byte is latched
   // into port 60h with its own IRQ 1, the next one once the previous was read: at the first
@@ -28,8 +29,12 @@ class KeyboardController : public Device {
   void Push(uint8_t byte);
 
  private:
+  // When the next byte can latch, or kNever; kept under the mutex, read without it.
+  void UpdateNextEvent();
+
   Machine& machine_;
-  mutable std::mutex mutex_;
+  std::atomic<int64_t> next_event_ns_{kNever};
+  std::mutex mutex_;
   std::deque<uint8_t> queue_;
   uint8_t data_ = 0;
   bool full_ = false;

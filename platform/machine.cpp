@@ -18,8 +18,6 @@ namespace pc {
 
 namespace {
 
-Machine* current_machine = nullptr;
-
 constexpr uint16_t kBiosSegment = 0xF000;
 constexpr uint16_t kCodeParagraphs = 256;  // room for 256 routines, 16 bytes apart
 constexpr uint16_t kStackParagraphs = 16;
@@ -44,12 +42,9 @@ uint32_t ReturnAtOnce(uint32_t) {
 
 }  // namespace
 
-Machine& M() {
-  if (!current_machine) {
-    std::fputs("program code ran without a current machine\n", stderr);
-    std::abort();
-  }
-  return *current_machine;
+void NoCurrentMachine() {
+  std::fputs("program code ran without a current machine\n", stderr);
+  std::abort();
 }
 
 ScopedMachine::ScopedMachine(Machine& machine) : previous_(current_machine) {
@@ -232,25 +227,13 @@ void Machine::AddTimed(Device* device) {
   Reschedule();
 }
 
-void Machine::RefreshEvents() {
-  const uint64_t generation = reschedules_.load(std::memory_order_acquire);
-  if (generation == events_generation_) return;
-  events_generation_ = generation;
+void Machine::RecomputeEvents() {
+  events_generation_ = reschedules_.load(std::memory_order_acquire);
   next_event_ns_ = next_wake_ns_ = kNever;
   for (Device* d : timed_) {
     next_event_ns_ = std::min(next_event_ns_, d->NextEventNs());
     next_wake_ns_ = std::min(next_wake_ns_, d->NextWakeNs());
   }
-}
-
-int64_t Machine::NextEventNs() {
-  RefreshEvents();
-  return next_event_ns_;
-}
-
-int64_t Machine::NextWakeNs() {
-  RefreshEvents();
-  return next_wake_ns_;
 }
 
 void Machine::Idle() {
@@ -262,7 +245,13 @@ void Machine::Idle() {
   // waited for that very change (the end of one wait, then the start of the next).
   const bool may_jump =
       polls_since_handover_ >= kPollsUntilBlockFull && polls_since_wake_ >= kPollsUntilWaiting;
-  AdvanceTo(pacer_->IdleTarget(now_ns_, NextWakeNs(), may_jump));
+  const int64_t target_ns = pacer_->IdleTarget(now_ns_, NextWakeNs(), may_jump);
+  // The common case: no device has anything to do before the new time.
+  if (target_ns < NextEventNs()) {
+    now_ns_ = std::max(now_ns_, target_ns);
+    return;
+  }
+  AdvanceTo(target_ns);
 }
 
 void Machine::Wait(int64_t delay_ns) {

@@ -175,9 +175,15 @@ class Machine {
   void Idle();                       // one poll's worth of time
   void AdvanceTo(int64_t until_ns);  // run every device up to until_ns
   void Wait(int64_t delay_ns);       // the BIOS wait
-  int64_t NextEventNs();             // the earliest device event
-  int64_t NextWakeNs();              // the earliest event seen outside its device
-  void DeliverInterrupts();          // a safe point
+  int64_t NextEventNs() {            // the earliest device event
+    RefreshEvents();
+    return next_event_ns_;
+  }
+  int64_t NextWakeNs() {  // the earliest event seen outside its device
+    RefreshEvents();
+    return next_wake_ns_;
+  }
+  void DeliverInterrupts();  // a safe point
   // Hands the bytes the card played so far to the host (at each retrace start).
   void FlushSound();
   // Idle points since the last delivered hardware interrupt (counted up to
@@ -186,7 +192,10 @@ class Machine {
 
  private:
   // Recomputes the cached event times when a device rescheduled since they were taken.
-  void RefreshEvents();
+  void RefreshEvents() {
+    if (reschedules_.load(std::memory_order_acquire) != events_generation_) RecomputeEvents();
+  }
+  void RecomputeEvents();
 
   MachineConfig config_;
   Memory memory_;

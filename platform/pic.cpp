@@ -66,13 +66,6 @@ void Pic::Raise(uint8_t irq) {
   if (irq < 8) requests_ |= static_cast<uint8_t>(1u << irq);
 }
 
-int Pic::Pending() const {
-  const int line = HighestPriority(requests_ & static_cast<uint8_t>(~mask_));
-  // A line waits while it or a line of higher priority is in service.
-  if (line >= 8 || line >= HighestPriority(in_service_)) return -1;
-  return line;
-}
-
 void Pic::Acknowledge(uint8_t irq) {
   const auto bit = static_cast<uint8_t>(1u << (irq & 7));
   requests_ &= static_cast<uint8_t>(~bit);

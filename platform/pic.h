@@ -7,6 +7,7 @@
 // number) is in service.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/device.h"
@@ -24,7 +25,13 @@ class Pic : public Device {
 
   void Raise(uint8_t irq);
   // The line to deliver now, or -1.
-  int Pending() const;
+  int Pending() const {
+    const auto waiting = static_cast<uint8_t>(requests_ & ~mask_);
+    if (!waiting) return -1;
+    const int line = std::countr_zero(waiting);
+    // A line waits while it or a line of higher priority (lower number) is in service.
+    return in_service_ && line >= std::countr_zero(in_service_) ? -1 : line;
+  }
   // Moves line irq's request to in service, as the CPU's interrupt acknowledge does.
   void Acknowledge(uint8_t irq);
 

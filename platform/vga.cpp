@@ -51,8 +51,9 @@ uint8_t Vga::ReadPort(uint16_t port) {
       return level;
     }
     default:  // 3DAh
+      // The idle point runs every edge up to the new time, so the state is that time's.
       machine_.Idle();
-      return InRetrace(machine_.now_ns()) ? kStatusRetrace | kStatusDisplayOff : 0;
+      return in_retrace_ ? kStatusRetrace | kStatusDisplayOff : 0;
   }
 }
 
@@ -85,9 +86,9 @@ void Vga::WritePort(uint16_t port, uint8_t value) {
 
 void Vga::AdvanceTo(int64_t now_ns) {
   while (next_edge_ns_ <= now_ns) {
-    const bool starts = next_edge_ns_ % kFrameNs != 0;
-    next_edge_ns_ += starts ? kRetraceNs : kFrameNs - kRetraceNs;
-    if (starts) {
+    in_retrace_ = !in_retrace_;
+    next_edge_ns_ += in_retrace_ ? kRetraceNs : kFrameNs - kRetraceNs;
+    if (in_retrace_) {
       ++frame_;
       machine_.FlushSound();
       machine_.host().OnRetrace(frame_);

@@ -68,6 +68,7 @@ class Vga : public Device {
   uint8_t read_component_ = 0, write_component_ = 0;
   uint8_t dac_state_ = 0;
   uint64_t frame_ = 0;
+  bool in_retrace_ = false;
   // The next start or end of a vertical retrace; retrace n (from 1) covers the last two lines
   // of frame period n: [n * kFrameNs - kRetraceNs, n * kFrameNs).
   int64_t next_edge_ns_ = kFrameNs - kRetraceNs;
