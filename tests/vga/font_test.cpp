@@ -111,7 +111,7 @@ TEST_F(FontTest, DrawCharFollowsTheCharacterMapAndAdvancesSeven) {
     cursor().textOffset = 40 * 320 + 100;
     DrawChar(static_cast<uint8_t>(ch));
     ASSERT_EQ(GlyphAt(100, 40), ExpectedGlyph(ch)) << "byte " << ch;
-    ASSERT_EQ(cursor().textOffset, 40 * 320 + 107);
+    ASSERT_EQ(+cursor().textOffset, 40 * 320 + 107);
   }
 }
 
@@ -138,16 +138,16 @@ TEST_F(FontTest, LineBreakStartsTheNextLineAtTheMarginEightRowsDown) {
   EXPECT_EQ(GlyphAt(107, 96), 1);
   EXPECT_EQ(GlyphAt(100, 104), 2);
   EXPECT_EQ(GlyphAt(107, 104), 3);
-  EXPECT_EQ(cursor().textX, 100);
-  EXPECT_EQ(cursor().textY, 104);
-  EXPECT_EQ(cursor().textOffset, 104 * 320 + 114);
+  EXPECT_EQ(+cursor().textX, 100);
+  EXPECT_EQ(+cursor().textY, 104);
+  EXPECT_EQ(+cursor().textOffset, 104 * 320 + 114);
 }
 
 TEST_F(FontTest, LinePastTheRightEdgePutsTheNextLineOneRowLower) {
   BuildTestFont();
   SetTextCursor(305, 20);
   PrintText(Text("abc\nd"));  // the third glyph starts at x = 319
-  EXPECT_EQ(cursor().textY, 29);
+  EXPECT_EQ(+cursor().textY, 29);
   EXPECT_EQ(GlyphAt(305, 29), 3);
 }
 
@@ -158,7 +158,7 @@ TEST_F(FontTest, MarginByteMovesTheMarginAndIsDrawn) {
   EXPECT_EQ(GlyphAt(24, 20), 52);
   EXPECT_EQ(GlyphAt(24, 28), 2);
   EXPECT_EQ(GlyphAt(24, 36), 23);
-  EXPECT_EQ(cursor().textX, 24);
+  EXPECT_EQ(+cursor().textX, 24);
 }
 
 class ConsoleRecorder : public pc::MachineHost {
@@ -177,7 +177,7 @@ TEST_F(FontTest, BellWithSoundOffRingsTheConsoleAndDrawsNothing) {
   program_.machine().SetHost(nullptr);
   EXPECT_EQ(console.bytes, Bytes{0x07});
   EXPECT_EQ(GlyphAt(57, 50), 1) << "the bell takes no room";
-  EXPECT_EQ(cursor().textOffset, 50 * 320 + 64);
+  EXPECT_EQ(+cursor().textOffset, 50 * 320 + 64);
 }
 
 TEST_F(FontTest, BellWithSoundOnPlaysInstrument23AndPrintsNothing) {
@@ -191,7 +191,7 @@ TEST_F(FontTest, BellWithSoundOnPlaysInstrument23AndPrintsNothing) {
   program_.machine().SetHost(nullptr);
   EXPECT_TRUE(console.bytes.empty());
   EXPECT_EQ(Data().player.channels[kEffectSlot].instrument, 23);
-  EXPECT_EQ(cursor().textY, 58) << "the line had no glyph and the break still works";
+  EXPECT_EQ(+cursor().textY, 58) << "the line had no glyph and the break still works";
 }
 
 TEST_F(FontTest, RepaintByteReloadsTheMenuPictureAndReturnsToTheLineStart) {
@@ -230,7 +230,7 @@ class PrintCentredTest : public FontTest, public ::testing::WithParamInterface<C
 TEST_P(PrintCentredTest, StartsAtTheCentredColumn) {
   BuildTestFont();
   PrintCentred(40, Text(GetParam().text));
-  EXPECT_EQ(cursor().textX, GetParam().x);
+  EXPECT_EQ(+cursor().textX, GetParam().x);
   if (!GetParam().text.empty() && GetParam().text[0] != '\n') {
     EXPECT_EQ(GlyphAt(GetParam().x, 40), ExpectedGlyph(GetParam().text[0]));
   }

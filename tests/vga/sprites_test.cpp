@@ -38,9 +38,13 @@ class SpriteTest : public VgaTest {
     s = Sprite{};
     s.handler = pc::RoutineFar(RecordingHandler);
     s.owner = owner;
-    pc::Far* link = &Data().vga.SpriteList;
-    while (!link->IsNull()) link = &At(*link).next;
-    *link = f;
+    if (Data().vga.SpriteList.IsNull()) {
+      Data().vga.SpriteList = f;
+    } else {
+      pc::Far last = Data().vga.SpriteList;
+      while (!At(last).next.IsNull()) last = At(last).next;
+      At(last).next = f;
+    }
     return f;
   }
   Sprite& At(pc::Far f) { return pc::Ref<Sprite>(f); }
@@ -131,7 +135,7 @@ TEST_F(SpriteTest, MovedTransparentSpriteRestoresItsOldPlaceAndDrawsAtTheNew) {
   DrawSprites();
   EXPECT_TRUE(ShowsBackground(50, 60, 3));
   EXPECT_TRUE(ShowsSprite(80, 60, 3));
-  EXPECT_EQ(At(f).prevX, 80);
+  EXPECT_EQ(+At(f).prevX, 80);
   EXPECT_EQ(At(f).redraw, 0);
 
   // Unchanged sprites are left alone, even when their position fields change.
@@ -174,7 +178,7 @@ TEST_F(SpriteTest, OpaqueSpriteIsDrawnEveryTimeAndNeverRestored) {
   EXPECT_EQ(pixel(1, 0), 2) << "its old image stays";
   EXPECT_EQ(pixel(100, 0), 1);
   EXPECT_EQ(s.redraw, 1);
-  EXPECT_EQ(s.prevX, 100);
+  EXPECT_EQ(+s.prevX, 100);
 }
 
 TEST_F(SpriteTest, FullRedrawDrawsEverySpriteWithoutTouchingBackgrounds) {
@@ -188,7 +192,7 @@ TEST_F(SpriteTest, FullRedrawDrawsEverySpriteWithoutTouchingBackgrounds) {
     EXPECT_TRUE(ShowsSprite(20, 20, 5)) << "frame " << frame;
     EXPECT_TRUE(ShowsBackground(200, 20, 5));
     EXPECT_EQ(At(f).redraw, 0);
-    EXPECT_EQ(At(f).prevX, 20);
+    EXPECT_EQ(+At(f).prevX, 20);
   }
   EXPECT_EQ(Peek(At(f).background, 8), Bytes(8, 0xAA));
 }
@@ -203,8 +207,8 @@ TEST_F(SpriteTest, HandlersRunInOrderAndRemovedSpritesAreUnlinked) {
   At(middle).user1 = 1;
   RunSpriteHandlers();
   EXPECT_EQ(handled, (std::vector<uint32_t>{first.Dword(), middle.Dword(), last.Dword()}));
-  EXPECT_EQ(Data().vga.SpriteList, skipped);
-  EXPECT_EQ(At(skipped).next, last);
+  EXPECT_EQ(pc::Far(Data().vga.SpriteList), skipped);
+  EXPECT_EQ(pc::Far(At(skipped).next), last);
   EXPECT_TRUE(BlockIsFree(first));
   EXPECT_TRUE(BlockIsFree(middle));
   EXPECT_FALSE(BlockIsFree(skipped));
@@ -215,14 +219,14 @@ TEST_F(SpriteTest, RemoveSpriteUnlinksAllButTheFirst) {
   const pc::Far second = AddSprite(SpriteOwnBlock);
   const pc::Far third = AddSprite();
   RemoveSprite(first);
-  EXPECT_EQ(Data().vga.SpriteList, first);
-  EXPECT_EQ(At(first).next, second);
+  EXPECT_EQ(pc::Far(Data().vga.SpriteList), first);
+  EXPECT_EQ(pc::Far(At(first).next), second);
   EXPECT_FALSE(BlockIsFree(first));
   RemoveSprite(second);
-  EXPECT_EQ(At(first).next, third);
+  EXPECT_EQ(pc::Far(At(first).next), third);
   EXPECT_TRUE(BlockIsFree(second));
   RemoveSprite(pc::Far{});
-  EXPECT_EQ(At(first).next, third);
+  EXPECT_EQ(pc::Far(At(first).next), third);
   EXPECT_TRUE(At(third).next.IsNull());
 }
 
@@ -230,9 +234,9 @@ TEST_F(SpriteTest, CreateSpriteLinksAnOwnRecordAtTheFrontAndFreeAllReleasesIt) {
   const pc::Far listed = AddSprite(0);
   const pc::Far created = CreateSprite();
   ASSERT_FALSE(created.IsNull());
-  EXPECT_EQ(Data().vga.SpriteList, created);
+  EXPECT_EQ(pc::Far(Data().vga.SpriteList), created);
   const Sprite& s = At(created);
-  EXPECT_EQ(s.next, listed);
+  EXPECT_EQ(pc::Far(s.next), listed);
   EXPECT_EQ(s.owner, SpriteOwnBlock);
   EXPECT_EQ(s.redraw, 0);
   EXPECT_EQ(s.flags, 0);
@@ -254,7 +258,7 @@ TEST_F(SpriteTest, CreateSpriteWithoutMemoryLeavesTheListAlone) {
   const pc::Far listed = AddSprite();
   ExhaustMemory(4);
   EXPECT_TRUE(CreateSprite().IsNull());
-  EXPECT_EQ(Data().vga.SpriteList, listed);
+  EXPECT_EQ(pc::Far(Data().vga.SpriteList), listed);
   EXPECT_TRUE(At(listed).next.IsNull());
 }
 
