@@ -3,15 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
-namespace {
+#include "tests/tools/built_files.h"
 
-std::vector<uint8_t> ReadBuilt(const char* name) {
-  std::ifstream in(std::string(VELDRIN_DATA_DIR) + "/" + name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+namespace {
 
 TEST(ConfigFile, IsSoundOnAtPort220Irq5Dma1) {
   EXPECT_EQ(ReadBuilt("VELDRIN.CFG"), (std::vector<uint8_t>{0x01, 0x20, 0x05, 0x01}));
@@ -35,7 +31,6 @@ TEST(NoteTable, PlaysEachNoteWithinHalfAStepOfItsPitch) {
     // Half of 1/256 sample byte per output byte, in samples per second.
     const double half_step = 0.5 / 256.0 * 1'000'000.0 / 22.0;
     EXPECT_NEAR(PlayedRate(table, i), wanted, half_step + 1e-6) << "note index " << i;
-    EXPECT_LT(table[2 * i + 1], 256);
   }
 }
 
@@ -46,11 +41,11 @@ TEST(NoteTable, KnownEntries) {
     int index;
     uint8_t whole, fraction;
   } cases[] = {
-      {35, 0, 47},   // C-4: 8,363 / 45,454.5 = 0.184 -> 47/256
-      {47, 0, 94},   // C-5, an octave up: twice the step
-      {71, 1, 121},  // C-7: 1.472 -> 1 + 121/256
-      {0, 0, 6},     // the lowest index, C#-1
-      {107, 11, 199},
+      {35, 0, 47},     // C-4: 8,363 / 45,454.5 = 0.184 -> 47/256
+      {47, 0, 94},     // C-5, an octave up: twice the step
+      {71, 1, 121},    // C-7: 1.472 -> 1 + 121/256
+      {0, 0, 6},       // the lowest index, C#-1
+      {107, 11, 198},  // C-10: 11.775
   };
   for (const Case& c : cases) {
     EXPECT_EQ(table[2 * c.index], c.whole) << "note index " << c.index;
