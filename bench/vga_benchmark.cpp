@@ -65,9 +65,13 @@ BENCHMARK(BM_LoadPcxFullScreen);
 
 void BM_DrawChar(benchmark::State& state) {
   Bench bench;
-  // A sheet of glyphs with some transparency, as the font's.
+  // A sheet of glyphs like the font's: strokes in 6 x 6 of each 8 x 8 cell, the rest transparent.
   uint8_t* screen = bench.screen();
-  for (int i = 0; i < 64000; ++i) screen[i] = (i % 3 == 0) ? 0xFF : static_cast<uint8_t>(i);
+  for (int i = 0; i < 64000; ++i) {
+    const int x = i % 320 % 8, y = i / 320 % 8;
+    const bool stroke = x >= 1 && x <= 6 && y >= 1 && y <= 6 && (x + y) % 3 != 0;
+    screen[i] = stroke ? static_cast<uint8_t>(i) | 1 : 0xFF;
+  }
   if (BuildFont() != 0) state.SkipWithError("BuildFont failed");
   uint8_t ch = 'A';
   for (auto _ : state) {
