@@ -6,7 +6,9 @@
 namespace pc {
 
 // Stored in memory as a little-endian dword: offset in the low word, segment in the high word.
-struct Far {
+// Byte-aligned, because program records are packed structs laid over machine memory and a far
+// pointer inside them may sit at any address.
+struct [[gnu::packed]] Far {
   uint16_t offset = 0;
   uint16_t segment = 0;
 
@@ -18,7 +20,7 @@ struct Far {
   }
   friend constexpr bool operator==(Far, Far) = default;
 };
-static_assert(sizeof(Far) == 4);
+static_assert(sizeof(Far) == 4 && alignof(Far) == 1);
 
 // The address n bytes on; the offset wraps inside its segment as 16-bit address arithmetic does.
 constexpr Far operator+(Far f, uint16_t n) {
