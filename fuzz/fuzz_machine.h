@@ -1,5 +1,5 @@
 // What every fuzz target shares: a fresh virtual PC with the program image and its own data
-// directory, per input.
+// directory, per input, and the checks that end every input.
 #pragma once
 
 #include <cstddef>
@@ -16,3 +16,14 @@ void CopyBuiltData(ProgramMachine& machine);
 inline std::span<const uint8_t> Bytes(const uint8_t* data, size_t size) {
   return {data, size};
 }
+
+// The program's block shrunk to PSP, data and stack, as the start-up leaves it, so that the
+// routines under test can allocate from DOS.
+void ShrinkProgramBlock(pc::Machine& machine);
+// Aborts the input (a crash for libFuzzer) unless the arena's chain is intact and the largest
+// free block is free_paragraphs again: whatever the routines took, they gave back.
+void ExpectArenaRestored(pc::Machine& machine, uint16_t free_paragraphs);
+
+// Starts the song that InitPlayer and LoadSong prepared and runs the mixer with a status read
+// after each step, as the retrace wait polls, then stops it.
+void PlaySong(int steps);
