@@ -30,6 +30,8 @@ const char* WritePngStream(std::FILE* out, const pc::Frame& frame, png_color* pa
                static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
+  // A VGA pixel on a 4:3 tube is 1.2 times taller than wide: 6 pixels across per 5 down.
+  png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);

@@ -234,8 +234,13 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
     frame = latest_.number;
   }
   if (machine_ended()) {
-    // The program is over: a key closes the window.
-    if (key.type == SDL_KEYDOWN && !key.repeat) stopping_ = true;
+    // The program is over: a key pressed closes the window (a lone Ctrl or Alt counts when
+    // released, as only then it is known to start no hotkey; a key held from before does not).
+    const bool modifier = (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0 ||
+                          key.keysym.sym == SDLK_LCTRL || key.keysym.sym == SDLK_RCTRL ||
+                          key.keysym.sym == SDLK_LALT || key.keysym.sym == SDLK_RALT ||
+                          key.keysym.sym == SDLK_LGUI || key.keysym.sym == SDLK_RGUI;
+    if (!routed.bytes.empty() && (key.type == SDL_KEYDOWN || modifier)) stopping_ = true;
     return;
   }
   if (routed.bytes.empty()) return;

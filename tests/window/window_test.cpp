@@ -1,0 +1,219 @@
+// The real window under Xvfb: keys from xdotool, screenshots from Ctrl+F5, the sound from SDL's
+// disk audio driver, compared with headless runs of the same program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/window/png_reader.h"
+#include "tests/window/xvfb_session.h"
+
+namespace window_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Headless frames at which the screens are shown, their cursor pulsing through all its
+// pictures in a 60-retrace cycle.
+constexpr int kMenuFrame = 600;
+constexpr int kSetupKeysFrame = 620;
+constexpr int kCycleFrames = 60;
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto missing = MissingTools()) GTEST_SKIP() << *missing;
+    dir_ =
+        fs::temp_directory_path() / ("veldrin-window-" + std::to_string(getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    // A fresh copy of the built data, so that the configuration the run writes stays here.
+    for (const auto& entry : fs::directory_iterator(VELDRIN_DATA_DIR, ec_)) {
+      fs::copy(entry.path(), dir_ / "data" / entry.path().filename(), ec_);
+    }
+    have_data_ = fs::exists(dir_ / "data" / "VELDRIN.CFG");
+    ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_, ec_);
+  }
+
+  static constexpr const char* kNoData = "the built data files are missing from " VELDRIN_DATA_DIR;
+
+  // The headless run's raw frames [first, first + count) under keys, as RGB pictures.
+  std::vector<Picture> HeadlessFrames(const std::string& keys, int first, int count) {
+    const fs::path out = dir_ / ("headless-" + std::to_string(first));
+    fs::create_directories(out);
+    std::vector<std::string> args{VELDRIN_BINARY, "--headless",
+                                  "--data",       (dir_ / "data").string(),
+                                  "--max-frames", std::to_string(first + count)};
+    if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
+    for (int f = first; f < first + count; ++f) {
+      args.push_back("--screenshot");
+      args.push_back(std::to_string(f) + ":" + (out / (std::to_string(f) + ".png")).string());
+    }
+    EXPECT_EQ(RunProgram(args), 3);
+    std::vector<Picture> frames;
+    for (int f = first; f < first + count; ++f) {
+      if (auto p = ReadPng(out / (std::to_string(f) + ".png"))) frames.push_back(std::move(*p));
+    }
+    return frames;
+  }
+
+  // Ctrl+F5 in the window; the raw picture it wrote.
+  std::optional<Picture> WindowScreenshot() {
+    const auto before = CaptureCount();
+    x_.Chord("ctrl+F5");
+    for (int i = 0; i < 50 && CaptureCount() == before; ++i) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(100ms);
+    std::optional<Picture> raw;
+    for (const auto& e : fs::directory_iterator(dir_ / "capture", ec_)) {
+      if (e.path().filename().string().ends_with("-raw.png"))
+        latest_raw_ = std::max(latest_raw_, e.path());
+    }
+    return latest_raw_.empty() ? std::nullopt : ReadPng(latest_raw_);
+  }
+  size_t CaptureCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_ / "capture", ec_)) ++n;
+    return n;
+  }
+
+  bool LaunchWindow(std::vector<std::string> args = {}) {
+    args.insert(args.end(),
+                {"--data", (dir_ / "data").string(), "--capture-dir", (dir_ / "capture").string()});
+    if (!x_.Launch(args, dir_ / "audio.raw")) return false;
+    window_ = x_.WaitForWindow(20s);
+    return window_ != 0;
+  }
+
+  static bool OneOf(const std::optional<Picture>& shot, const std::vector<Picture>& frames) {
+    return shot && std::any_of(frames.begin(), frames.end(), [&](const Picture& f) {
+             return f.width == shot->width && f.height == shot->height && f.rgb == shot->rgb;
+           });
+  }
+
+  XvfbSession x_;
+  fs::path dir_;
+  std::error_code ec_;
+  bool have_data_ = false;
+  unsigned long window_ = 0;
+  fs::path latest_raw_;
+};
+
+TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFrames) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  const std::vector<Picture> menu = HeadlessFrames("", kMenuFrame, kCycleFrames);
+  const std::string to_setup =
+      std::to_string(kSetupKeysFrame) + ":Down " + std::to_string(kSetupKeysFrame + 20) + ":Enter";
+  const std::vector<Picture> setup = HeadlessFrames(to_setup, kSetupKeysFrame + 80, kCycleFrames);
+  ASSERT_EQ(menu.size(), size_t{kCycleFrames});
+  ASSERT_EQ(setup.size(), size_t{kCycleFrames});
+  ASSERT_FALSE(OneOf(setup[0], menu)) << "the set-up screen looks like the main menu";
+
+  ASSERT_TRUE(LaunchWindow());
+  bool at_menu = false;
+  for (auto end = std::chrono::steady_clock::now() + 30s;
+       !at_menu && std::chrono::steady_clock::now() < end;) {
+    at_menu = OneOf(WindowScreenshot(), menu);
+  }
+  ASSERT_TRUE(at_menu) << "the window never showed the headless run's main menu";
+
+  x_.Press("Down");
+  x_.Press("Return");
+  std::this_thread::sleep_for(1s);
+  const std::optional<Picture> shot = WindowScreenshot();
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(OneOf(shot, setup)) << "the set-up screen differs from the headless run's";
+  // The raw screenshot keeps the CRT's pixel shape; the other one is 1600x1200.
+  EXPECT_EQ(shot->phys_x * 5, shot->phys_y * 6);
+  const auto big =
+      ReadPng(fs::path(latest_raw_.string().substr(0, latest_raw_.string().size() - 8) + ".png"));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->width, 1600);
+  EXPECT_EQ(big->height, 1200);
+
+  x_.Press("Escape");
+  bool back = false;
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       !back && std::chrono::steady_clock::now() < end;) {
+    back = OneOf(WindowScreenshot(), menu);
+  }
+  EXPECT_TRUE(back) << "Esc did not bring the main menu back";
+  x_.RequestClose(window_);
+  EXPECT_EQ(x_.WaitForExit(10s), 0);
+}
+
+// Finds the first byte that is not silence.
+size_t FirstSound(const std::vector<uint8_t>& bytes) {
+  return static_cast<size_t>(
+      std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0x80; }) -
+      bytes.begin());
+}
+
+TEST_F(WindowTest, DiskAudioCarriesTheHeadlessSound) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  constexpr int kFrames = 70 * 6;
+  ASSERT_EQ(
+      RunProgram({VELDRIN_BINARY, "--headless", "--data", (dir_ / "data").string(), "--max-frames",
+                  std::to_string(kFrames), "--wav", (dir_ / "headless.wav").string()}),
+      3);
+  std::vector<uint8_t> headless = ReadBytes(dir_ / "headless.wav");
+  ASSERT_GT(headless.size(), 44u);
+  headless.erase(headless.begin(), headless.begin() + 44);
+
+  // A large buffer makes the disk driver's sleep-paced clock match the card's within a sample
+  // or two per second, so nothing is dropped or repeated in these seconds.
+  ASSERT_TRUE(LaunchWindow({"--audio-buffer", "200"}));
+  std::this_thread::sleep_for(6s);
+  x_.RequestClose(window_);
+  ASSERT_EQ(x_.WaitForExit(10s), 0);
+  const std::vector<uint8_t> played = ReadBytes(dir_ / "audio.raw");
+
+  const size_t h = FirstSound(headless), p = FirstSound(played);
+  ASSERT_LT(h, headless.size()) << "the headless run played only silence";
+  ASSERT_LT(p, played.size()) << "the sound device received only silence";
+  constexpr size_t kCompared = 45455 * 3 / 2;  // a second and a half of the song
+  ASSERT_GE(headless.size() - h, kCompared);
+  ASSERT_GE(played.size() - p, kCompared) << "the device received less than expected";
+  EXPECT_TRUE(
+      std::equal(headless.begin() + h, headless.begin() + h + kCompared, played.begin() + p))
+      << "the device's bytes differ from the headless WAV's";
+}
+
+TEST_F(WindowTest, SurvivesResizingAndFullScreenToggles) {
+  ASSERT_TRUE(LaunchWindow({"--window-size", "800x600"}));
+  for (auto [w, h] : {std::pair{1000, 500}, {640, 480}, {1200, 1000}, {700, 900}}) {
+    x_.Resize(window_, w, h);
+    std::this_thread::sleep_for(200ms);
+  }
+  x_.Chord("alt+Return");
+  std::this_thread::sleep_for(500ms);
+  x_.Chord("alt+Return");
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(x_.running()) << "the window died";
+  const std::optional<Picture> shot = WindowScreenshot();
+  ASSERT_TRUE(shot) << "no screenshot after resizing";
+  EXPECT_TRUE(shot->width == 320 || shot->width == 640);
+  x_.RequestClose(window_);
+  EXPECT_EQ(x_.WaitForExit(10s), 0);
+}
+
+TEST_F(WindowTest, CloseRequestFromTheWindowManagerEndsTheProcess) {
+  ASSERT_TRUE(LaunchWindow());
+  std::this_thread::sleep_for(1s);
+  x_.RequestClose(window_);
+  EXPECT_EQ(x_.WaitForExit(5s), 0);
+}
+
+}  // namespace
+}  // namespace window_test
