@@ -24,6 +24,16 @@ enum Command : uint8_t {
   kSetTempo = 20,      // T
 };
 
+// sum / divisor, rounded toward zero, for |sum| <= 1,024 and divisors 1 to 9: a multiply by
+// the rounded-up reciprocal in 16 fraction bits is exact there (its error stays below 1/64).
+int MixDivide(int sum, int divisor) {
+  static constexpr uint32_t kReciprocal[10] = {0,     65536, 32768, 21846, 16384,
+                                               13108, 10923, 9363,  8192,  7282};
+  const uint32_t magnitude = static_cast<uint32_t>(sum < 0 ? -sum : sum);
+  const int quotient = static_cast<int>(magnitude * kReciprocal[divisor] >> 16);
+  return sum < 0 ? -quotient : quotient;
+}
+
 // Notes index NoteTable; an index past it (a note cut, a bad note byte, an arpeggio sum that
 // runs over) changes no step.
 void SetStep(const PlayerData& p, ChannelSlot& slot, uint8_t note) {
@@ -129,9 +139,13 @@ void MixStep() {
   uint8_t* memory = pc::Mem().Data();
   const auto* records = reinterpret_cast<const InstrumentRecord*>(memory + p.SampleMemory.Linear());
   const int channels = std::min<int>(p.channelCount, kChannelSlots);
+  // Only an A or T command changes the tick clock during the pass; the flags follow it.
+  bool tickStart = p.tickCountdown == 0;
+  bool slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
   int sum = 0;
   for (int c = 0; c < channels; ++c) {
-    ChannelSlot& slot = p.channels[c];
+    // Worked on in a local copy: stores into machine memory could alias every field.
+    ChannelSlot slot = p.channels[c];
     int sample = 0x80;
     bool songCommand = true;
     if (slot.instrument != 0) {
@@ -155,15 +169,13 @@ void MixStep() {
         songCommand = false;
         switch (slot.command) {
           case kArpeggio:
-            if (p.tickCountdown == 0) Arpeggio(p, slot);
+            if (tickStart) Arpeggio(p, slot);
             break;
           case kSlideUp:
-            if (p.tickCountdown == 0 && p.rowSampleCount >= p.samplesPerTick)
-              slot.step = static_cast<uint16_t>(slot.step + slot.info * 32);
+            if (slideTick) slot.step = static_cast<uint16_t>(slot.step + slot.info * 32);
             break;
           case kSlideDown:
-            if (p.tickCountdown == 0 && p.rowSampleCount >= p.samplesPerTick)
-              slot.step = static_cast<uint16_t>(slot.step - slot.info * 32);
+            if (slideTick) slot.step = static_cast<uint16_t>(slot.step - slot.info * 32);
             break;
           case kVibrato:
             break;
@@ -177,14 +189,20 @@ void MixStep() {
         }
       }
     }
-    if (songCommand) SongCommand(p, slot);
+    if (songCommand && slot.command != 0) {
+      SongCommand(p, slot);
+      tickStart = p.tickCountdown == 0;
+      slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
+    }
     slot.output = static_cast<uint8_t>(sample);
     const unsigned fraction = unsigned{slot.fraction} + (slot.step >> 8);
     slot.fraction = static_cast<uint8_t>(fraction);
     slot.position = static_cast<uint16_t>(slot.position + (slot.step & 0xFF) + (fraction >> 8));
-    sum += slot.output - 128;
+    sum += sample - 128;
+    p.channels[c] = slot;
   }
-  memory[p.DmaBuffer.Linear() + p.writeIndex] = static_cast<uint8_t>(sum / (channels + 1) + 128);
+  memory[p.DmaBuffer.Linear() + p.writeIndex] =
+      static_cast<uint8_t>(MixDivide(sum, channels + 1) + 128);
   ++p.writeIndex;
 
   if (p.tickCountdown == 0) p.tickCountdown = p.samplesPerTick;
