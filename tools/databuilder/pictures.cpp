@@ -38,12 +38,15 @@ void DrawFloor(Picture& p, const Settings& s) {
   for (int y = horizon; y < kHeight; ++y) {
     const double below = y - horizon + 0.5;
     const double z = focal / below;  // 1 at the bottom row, growing towards the horizon
-    const double fade = 1.0 - std::min(1.0, (z - 1.0) / 12.0);
+    const double fade = 1.0 - std::min(1.0, (z - 1.0) / 7.0);
     for (int x = 0; x < kWidth; ++x) {
       const double world_x = (x - 159.5) * z / spacing;
       const double across = std::abs(world_x - std::round(world_x)) / z * spacing;
       const double along = std::abs(z / depth - std::round(z / depth)) * depth / z * focal / z;
-      const double line = std::max(1.0 - across / 1.2, 1.0 - along / 1.0);
+      // Lines closer together than a few pixels fade, so the distance does not shimmer.
+      const double across_gap = std::min(1.0, spacing / z / 4.0);
+      const double along_gap = std::min(1.0, focal * depth / (z * z) / 4.0);
+      const double line = std::max((1.0 - across / 1.2) * across_gap, (1.0 - along) * along_gap);
       uint8_t c = Blend(floor, below / focal);
       if (line > 0.0) c = Blend(lines, line * fade);
       p.at(x, y) = c;
