@@ -63,11 +63,13 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
 
   Recorder recorder(*machine, options, out);
   machine->SetHost(&recorder);
-  // Runs without --headless get the window front end once there is one; until then every run
-  // is headless, on the virtual clock.
+  // The front end runs the machine: in a window, or headless on the virtual clock; without one,
+  // every run is headless.
   int status = program.front_end
                    ? program.front_end(*machine, program.entry, recorder, options, err)
                    : machine->Run(program.entry);
+  // The card's bytes reach the host at each retrace; those played since the last one as well.
+  machine->FlushSound();
   if (machine->fault())
     err << "veldrin: the program crashed the machine: " << *machine->fault() << "\n";
   if (!recorder.Finish(err) && status == 0) status = kCannotRunStatus;

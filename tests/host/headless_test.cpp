@@ -123,6 +123,22 @@ TEST_F(HeadlessTest, WithoutACardNothingIsPlayed) {
   EXPECT_EQ(run.wav.size(), 44u);
 }
 
+TEST_F(HeadlessTest, BytesPlayedSinceTheLastRetraceReachTheWav) {
+  std::ostringstream out, err;
+  const std::string wav = Path("tail.wav");
+  EXPECT_EQ(host::Launch({"--headless", "--data", Path("data"), "--wav", wav},
+                         TestProgram(HaltEarlyMain), out, err),
+            0);
+  const std::string file = Read(wav);
+  ASSERT_GE(file.size(), 44u);
+  const uint32_t data_bytes = static_cast<uint8_t>(file[40]) | static_cast<uint8_t>(file[41]) << 8;
+  const std::string bytes = file.substr(44, data_bytes);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_LT(bytes.size(), 20u);
+  for (uint16_t i = 0; i < bytes.size(); ++i)
+    EXPECT_EQ(static_cast<uint8_t>(bytes[i]), RampByte(i));
+}
+
 TEST_F(HeadlessTest, AnOutputThatCannotBeWrittenFailsTheRun) {
   std::ostringstream out, err;
   const std::string wav = Path("missing-dir/s.wav");

@@ -19,6 +19,9 @@ constexpr uint16_t kBlockParagraphs = 0x300;
 constexpr uint16_t kTextOffset = 0x2000;
 pc::Far block{};
 
+// How long HaltEarlyMain lets the card play: about nine bytes at 45455 Hz.
+constexpr uint16_t kHaltAfterUs = 200;
+
 void Print(const std::string& text) {
   const pc::Far at{kTextOffset, block.segment};
   for (size_t i = 0; i < text.size(); ++i) pc::Poke8(at + static_cast<uint16_t>(i), text[i]);
@@ -122,9 +125,23 @@ uint16_t TestProgramMain() {
   return 0;
 }
 
-host::Program TestProgram() {
+uint16_t HaltEarlyMain() {
+  block = AllocParagraphs(kBlockParagraphs);
+  if (!ResetDsp()) return 0;
+  WaitRetrace();
+  PlayRamp();
+  pc::Regs wait;
+  wait.ax = 0x8600;
+  wait.dx = kHaltAfterUs;
+  pc::Int(0x15, wait);
+  WriteDsp(0xD0);
+  FreeBlock(block);
+  return 0;
+}
+
+host::Program TestProgram(uint16_t (*mainRoutine)()) {
   host::Program program;
   program.data_image = DataSegmentImage();
-  program.entry = [] { ProgramEntry(TestProgramMain); };
+  program.entry = [mainRoutine] { ProgramEntry(mainRoutine); };
   return program;
 }

@@ -17,6 +17,9 @@ inline constexpr int kGraphicsFrames = 30;
 inline constexpr int kTextFrames = 10;
 
 uint16_t TestProgramMain();
+// Starts the ramp just after a retrace, halts the card a few hundred microseconds later and
+// ends before the next retrace.
+uint16_t HaltEarlyMain();
 
-// The program as the launcher runs it: entered through ProgramEntry.
-host::Program TestProgram();
+// A main routine as the launcher runs it: entered through ProgramEntry.
+host::Program TestProgram(uint16_t (*mainRoutine)() = TestProgramMain);
