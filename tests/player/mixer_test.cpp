@@ -61,8 +61,8 @@ TEST_F(MixerTest, RowAndTickLengths) {
     m.initial_tempo = c.tempo;
     ASSERT_EQ(Load(m), 0);
     StartMixing();
-    EXPECT_EQ(player().samplesPerRow, c.row) << int{c.speed} << "/" << int{c.tempo};
-    EXPECT_EQ(player().samplesPerTick, c.tick) << int{c.speed} << "/" << int{c.tempo};
+    EXPECT_EQ(+player().samplesPerRow, c.row) << int{c.speed} << "/" << int{c.tempo};
+    EXPECT_EQ(+player().samplesPerTick, c.tick) << int{c.speed} << "/" << int{c.tempo};
   }
 }
 
@@ -122,7 +122,7 @@ TEST_F(MixerTest, LoopsWrapTheOvershootAndAZeroLengthLoopPlaysToTheEnd) {
   EXPECT_EQ(Steps(3), (std::vector<uint8_t>{OneOf1(49), OneOf1(50), OneOf1(51)}));
   Steps(300 - 52);
   EXPECT_EQ(Step(), 0x80);
-  EXPECT_EQ(player().channels[0].instrument, 0);
+  EXPECT_EQ(+player().channels[0].instrument, 0);
 }
 
 TEST_F(MixerTest, NotesThatSilenceTheirChannel) {
@@ -217,7 +217,7 @@ TEST_F(SequenceTest, OrderCountZeroStaysInsideTheOrderList) {
   StartMixing();
   for (int i = 0; i < 300; ++i) {
     Steps(player().samplesPerRow);
-    ASSERT_LT(player().orderIndex, kOrderListBytes);
+    ASSERT_LT(+player().orderIndex, kOrderListBytes);
   }
 }
 
@@ -228,17 +228,17 @@ TEST_F(MixerTest, SetSpeedAndTempoChangeTheRowAtOnce) {
   ASSERT_NO_FATAL_FAILURE(Play(m));
   Step();
   // Speed 3 at tempo 255: 20,196,000 / 16,320 = 1,237 steps, ticks of 412.
-  EXPECT_EQ(player().speed, 3);
-  EXPECT_EQ(player().samplesPerRow, 1237);
-  EXPECT_EQ(player().samplesPerTick, 412);
-  EXPECT_EQ(player().tickCountdown, 411);
-  EXPECT_EQ(player().channels[1].command, 0);
+  EXPECT_EQ(+player().speed, 3);
+  EXPECT_EQ(+player().samplesPerRow, 1237);
+  EXPECT_EQ(+player().samplesPerTick, 412);
+  EXPECT_EQ(+player().tickCountdown, 411);
+  EXPECT_EQ(+player().channels[1].command, 0);
   Steps(1236);
-  EXPECT_EQ(player().row, 1);
+  EXPECT_EQ(+player().row, 1);
   Step();
   // Tempo 128: 20,196,000 / 8,192 = 2,465.
-  EXPECT_EQ(player().samplesPerRow, 2465);
-  EXPECT_EQ(player().samplesPerTick, 821);
+  EXPECT_EQ(+player().samplesPerRow, 2465);
+  EXPECT_EQ(+player().samplesPerTick, 821);
 }
 
 // Speed 5, tempo 255: rows of 2,062 steps, ticks of 412. The tick clock starts at playback:
@@ -260,7 +260,7 @@ class TickTest : public MixerTest {
     m.instruments = {Sample(Ramp(65000))};
     ASSERT_EQ(Load(m), 0);
     StartMixing();
-    ASSERT_EQ(player().samplesPerRow, 2062);
+    ASSERT_EQ(+player().samplesPerRow, 2062);
   }
   int done_ = 0;
 };
@@ -315,21 +315,21 @@ TEST_F(MixerTest, SampleOffsetAfterANote) {
   ASSERT_NO_FATAL_FAILURE(Play(m));
   // Byte 0, then bytes 1001h and on (value 10h each).
   EXPECT_EQ(Steps(3), (std::vector<uint8_t>{OneOf1(0), OneOf1(0x10), OneOf1(0x10)}));
-  EXPECT_EQ(player().channels[0].position, 0x1003);
-  EXPECT_EQ(player().channels[0].command, 0);
+  EXPECT_EQ(+player().channels[0].position, 0x1003);
+  EXPECT_EQ(+player().channels[0].command, 0);
 }
 
 TEST_F(MixerTest, IdleAndFullBlocksProduceNothing) {
   ASSERT_EQ(Load(Fast(1)), 0);
   MixStep();  // never started
-  EXPECT_EQ(player().writeIndex, 0);
+  EXPECT_EQ(+player().writeIndex, 0);
   StartMixing();
   player().writeIndex = 0x8100;
   MixStep();
-  EXPECT_EQ(player().writeIndex, 0x8100);
-  EXPECT_EQ(player().blockReady, 0);
+  EXPECT_EQ(+player().writeIndex, 0x8100);
+  EXPECT_EQ(+player().blockReady, 0);
   MixStep();
-  EXPECT_EQ(player().writeIndex, 0x8100);
+  EXPECT_EQ(+player().writeIndex, 0x8100);
 }
 
 }  // namespace

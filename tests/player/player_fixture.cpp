@@ -84,7 +84,7 @@ uint8_t PlayerTest::Step() {
   }
   const uint16_t before = p.writeIndex;
   MixStep();
-  EXPECT_EQ(p.writeIndex, before + 1) << "MixStep wrote no byte";
+  EXPECT_EQ(+p.writeIndex, before + 1) << "MixStep wrote no byte";
   return pc::Peek8(p.DmaBuffer + before);
 }
 

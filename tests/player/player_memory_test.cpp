@@ -34,14 +34,14 @@ TEST_F(PlayerMemoryTest, InitFillsBothBlocksAndLoadsTheTable) {
 
   Init();
   const PlayerData& p = player();
-  EXPECT_EQ(p.speed, 0);
-  EXPECT_EQ(p.channelSettings[3], 0);
+  EXPECT_EQ(+p.speed, 0);
+  EXPECT_EQ(+p.channelSettings[3], 0);
   const uint8_t* patterns = pc::Mem().Span(p.PatternMemory, 0x10000);
   const uint8_t* samples = pc::Mem().Span(p.SampleMemory, 0x40000);
   for (uint32_t i = 0; i < 0x10000; ++i) ASSERT_EQ(patterns[i], 0) << i;
   for (uint32_t i = 0; i < 0x40000; ++i) ASSERT_EQ(samples[i], 0x80) << i;
-  EXPECT_EQ(p.NoteTable[0], TestStep(0));
-  EXPECT_EQ(p.NoteTable[107], TestStep(107));
+  EXPECT_EQ(+p.NoteTable[0], TestStep(0));
+  EXPECT_EQ(+p.NoteTable[107], TestStep(107));
 }
 
 TEST_F(PlayerMemoryTest, OnlyRoomForPatternsFailsAndHoldsNothing) {
@@ -77,17 +77,17 @@ TEST_F(PlayerMemoryTest, MissingTableKeepsBlocksUntilFreePlayer) {
 TEST_F(PlayerMemoryTest, ShortTableLeavesTheRestAsItWas) {
   WriteNoteTable(std::vector<uint8_t>(100, 0x11));
   EXPECT_EQ(InitPlayer(), 0);
-  EXPECT_EQ(player().NoteTable[49], 0x1111);
-  EXPECT_EQ(player().NoteTable[50], 0);
-  EXPECT_EQ(player().NoteTable[107], 0);
+  EXPECT_EQ(+player().NoteTable[49], 0x1111);
+  EXPECT_EQ(+player().NoteTable[50], 0);
+  EXPECT_EQ(+player().NoteTable[107], 0);
 }
 
 TEST_F(PlayerMemoryTest, LongTableReadsOnly216Bytes) {
   std::vector<uint8_t> bytes(300, 0x22);
   WriteNoteTable(bytes);
   EXPECT_EQ(InitPlayer(), 0);
-  EXPECT_EQ(player().NoteTable[107], 0x2222);
-  EXPECT_EQ(player().orderCount, 0);  // the byte after the table
+  EXPECT_EQ(+player().NoteTable[107], 0x2222);
+  EXPECT_EQ(+player().orderCount, 0);  // the byte after the table
 }
 
 TEST_F(PlayerMemoryTest, InitAfterFreeClearsThePreviousSong) {

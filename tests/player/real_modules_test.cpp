@@ -41,7 +41,7 @@ TEST_F(RealModulesTest, EveryModuleLoadsOrFailsAndPlaysWithoutHarm) {
     EXPECT_TRUE(machine().dos().ArenaIntact());
     if (result != 0) continue;
     ++loaded;
-    EXPECT_LE(player().channelCount, kChannelSlots);
+    EXPECT_LE(+player().channelCount, kChannelSlots);
     StartMixing();
     // About two seconds of sound, with effects on the effect slot now and then.
     for (int i = 0; i < 100; ++i) {

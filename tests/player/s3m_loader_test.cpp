@@ -47,16 +47,16 @@ TEST_F(S3mLoaderTest, HeaderValuesAndOrders) {
   f[0x23] = 1;
   ASSERT_EQ(LoadBytes(f), 0);
   const PlayerData& p = player();
-  EXPECT_EQ(p.orderCount, 5);
-  EXPECT_EQ(p.instrumentCount, 1);
-  EXPECT_EQ(p.patternCount, 3);
-  EXPECT_EQ(p.speed, 5);
-  EXPECT_EQ(p.tempo, 150);
-  EXPECT_EQ(p.channelCount, 4);
+  EXPECT_EQ(+p.orderCount, 5);
+  EXPECT_EQ(+p.instrumentCount, 1);
+  EXPECT_EQ(+p.patternCount, 3);
+  EXPECT_EQ(+p.speed, 5);
+  EXPECT_EQ(+p.tempo, 150);
+  EXPECT_EQ(+p.channelCount, 4);
   EXPECT_EQ((std::vector<uint8_t>(p.orderList, p.orderList + 6)),
             (std::vector<uint8_t>{2, 0, 1, 1, 255, 0}));
-  EXPECT_EQ(p.channelSettings[1], 8);
-  EXPECT_EQ(p.channelSettings[4], 0xFF);
+  EXPECT_EQ(+p.channelSettings[1], 8);
+  EXPECT_EQ(+p.channelSettings[4], 0xFF);
 }
 
 TEST_F(S3mLoaderTest, ChannelCountCountsSettingsBelow20h) {
@@ -75,7 +75,7 @@ TEST_F(S3mLoaderTest, ChannelCountCountsSettingsBelow20h) {
     for (auto [channel, value] : c.settings) f[0x40 + channel] = value;
     EXPECT_EQ(LoadBytes(f), c.result);
     if (c.result == 0) {
-      EXPECT_EQ(player().channelCount, c.count);
+      EXPECT_EQ(+player().channelCount, c.count);
     }
   }
 }
@@ -154,26 +154,26 @@ TEST_F(S3mLoaderTest, InstrumentRecords) {
   ASSERT_EQ(Load(m), 0);
   const uint16_t seg = player().SampleMemory.segment;
   const InstrumentRecord r0 = Record(0), r1 = Record(1), r2 = Record(2);
-  EXPECT_EQ(r0.length, 300);
-  EXPECT_EQ(r0.loopBegin, 0x2345);
-  EXPECT_EQ(r0.loopEnd, 0x0120);
-  EXPECT_EQ(r0.defaultVolume, 40);
-  EXPECT_EQ(r0.loopFlag, 1);
-  EXPECT_EQ(r0.tuning, 0x0200);
-  EXPECT_EQ(r0.startSegment, seg);
-  EXPECT_EQ(r0.startOffset, 48);
-  EXPECT_EQ(r1.length, 0);
-  EXPECT_EQ(r1.loopEnd, 0);
-  EXPECT_EQ(r1.defaultVolume, 64);
-  EXPECT_EQ(r1.tuning, 8363);
-  EXPECT_EQ(r1.startOffset, 348);  // the empty slot takes no space
-  EXPECT_EQ(r2.startOffset, 348);
-  EXPECT_EQ(r2.tuning, 0x3412);
+  EXPECT_EQ(+r0.length, 300);
+  EXPECT_EQ(+r0.loopBegin, 0x2345);
+  EXPECT_EQ(+r0.loopEnd, 0x0120);
+  EXPECT_EQ(+r0.defaultVolume, 40);
+  EXPECT_EQ(+r0.loopFlag, 1);
+  EXPECT_EQ(+r0.tuning, 0x0200);
+  EXPECT_EQ(+r0.startSegment, seg);
+  EXPECT_EQ(+r0.startOffset, 48);
+  EXPECT_EQ(+r1.length, 0);
+  EXPECT_EQ(+r1.loopEnd, 0);
+  EXPECT_EQ(+r1.defaultVolume, 64);
+  EXPECT_EQ(+r1.tuning, 8363);
+  EXPECT_EQ(+r1.startOffset, 348);  // the empty slot takes no space
+  EXPECT_EQ(+r2.startOffset, 348);
+  EXPECT_EQ(+r2.tuning, 0x3412);
   EXPECT_EQ(SampleBytes(48, 3), (std::vector<uint8_t>{0, 1, 2}));
   EXPECT_EQ(SampleBytes(347, 3), (std::vector<uint8_t>{43, 0, 1}));
   EXPECT_EQ(SampleBytes(355, 1), (std::vector<uint8_t>{0x80}));
   // The memory reserved word stays as InitPlayer left it.
-  EXPECT_EQ(r0.reserved, 0x8080);
+  EXPECT_EQ(+r0.reserved, 0x8080);
 }
 
 TEST_F(S3mLoaderTest, SamplesPackAcross64KiBWindows) {
@@ -184,13 +184,13 @@ TEST_F(S3mLoaderTest, SamplesPackAcross64KiBWindows) {
   for (int k = 0; k < 3; ++k) m.instruments[k] = Sample(Ramp(40000, static_cast<uint8_t>(k * 50)));
   ASSERT_EQ(Load(m), 0);
   const uint16_t seg = player().SampleMemory.segment;
-  EXPECT_EQ(Record(0).startSegment, seg);
-  EXPECT_EQ(Record(0).startOffset, 160);
-  EXPECT_EQ(Record(1).startSegment, seg);
-  EXPECT_EQ(Record(1).startOffset, 40160);
-  EXPECT_EQ(Record(2).startSegment, seg + 0x1000);
-  EXPECT_EQ(Record(2).startOffset, 14624);
-  EXPECT_EQ(Record(3).startOffset, 54624);
+  EXPECT_EQ(+Record(0).startSegment, seg);
+  EXPECT_EQ(+Record(0).startOffset, 160);
+  EXPECT_EQ(+Record(1).startSegment, seg);
+  EXPECT_EQ(+Record(1).startOffset, 40160);
+  EXPECT_EQ(+Record(2).startSegment, seg + 0x1000);
+  EXPECT_EQ(+Record(2).startOffset, 14624);
+  EXPECT_EQ(+Record(3).startOffset, 54624);
   // The second sample runs on linearly past the first window's end.
   EXPECT_EQ(SampleBytes(40160 + 39999, 1)[0], static_cast<uint8_t>(50 + 39999));
   EXPECT_EQ(SampleBytes(65536 + 14624, 2), (std::vector<uint8_t>{100, 101}));
@@ -209,7 +209,7 @@ TEST_F(S3mLoaderTest, FailureTable) {
   s3m::Module big = SimpleModule(1);
   for (int k = 0; k < 5; ++k) big.instruments.push_back(Sample(Ramp(53000)));
   EXPECT_EQ(Load(big), -1) << "samples do not fit";
-  EXPECT_EQ(player().instrumentCount, 4) << "only the records that fit count";
+  EXPECT_EQ(+player().instrumentCount, 4) << "only the records that fit count";
 
   // A pattern block cannot be had: everything but a few paragraphs is taken.
   program_.WriteFile("last.s3m", s3m::Write(SimpleModule(2)));
@@ -308,8 +308,8 @@ TEST_F(S3mLoaderTest, HostileModulesLoadOrFailWithoutHarm) {
     const int16_t result = LoadBytes(f);
     EXPECT_TRUE(result == 0 || result == -1);
     EXPECT_TRUE(machine().dos().ArenaIntact());
-    EXPECT_LE(player().orderCount, kOrderListBytes);
-    EXPECT_LE(player().channelCount, kChannelSlots);
+    EXPECT_LE(+player().orderCount, kOrderListBytes);
+    EXPECT_LE(+player().channelCount, kChannelSlots);
     if (result != 0) continue;
     StartMixing();
     Steps(30000);

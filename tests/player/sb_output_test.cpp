@@ -87,16 +87,16 @@ TEST_F(SbOutputTest, StartProgramsTheFirstTransferAndHooksTheLine) {
   EXPECT_EQ(machine().sound_blaster()->time_constant(), 0xEA);
   const pc::Dma::Channel& ch = machine().dma().channel(1);
   const uint32_t first = p.DmaBuffer.Linear() + 0x8000;
-  EXPECT_EQ(ch.base_address, static_cast<uint16_t>(first));
-  EXPECT_EQ(ch.page, first >> 16);
-  EXPECT_EQ(ch.base_count, 2047);
-  EXPECT_EQ(ch.mode & 0xFC, 0x18);
+  EXPECT_EQ(+ch.base_address, static_cast<uint16_t>(first));
+  EXPECT_EQ(+ch.page, first >> 16);
+  EXPECT_EQ(+ch.base_count, 2047);
+  EXPECT_EQ(+ch.mode & 0xFC, 0x18);
   EXPECT_FALSE(ch.masked);
   EXPECT_EQ(machine().Vector(0x0D), pc::RoutineFar(CardIrqHandler));
   EXPECT_EQ(pc::In8(0x21), mask & ~0x20);
-  EXPECT_EQ(p.blockState, 1);
-  EXPECT_EQ(p.writeIndex, 0);
-  EXPECT_EQ(p.blockReady, 1);
+  EXPECT_EQ(+p.blockState, 1);
+  EXPECT_EQ(+p.writeIndex, 0);
+  EXPECT_EQ(+p.blockReady, 1);
   // The buffer is silence: the first transfer plays 80h.
   EXPECT_EQ(pc::Peek8(p.DmaBuffer + 0x87FF), 0x80);
 
@@ -105,7 +105,7 @@ TEST_F(SbOutputTest, StartProgramsTheFirstTransferAndHooksTheLine) {
   EXPECT_EQ(machine().Vector(0x0D), vector);
   EXPECT_EQ(pc::In8(0x21), mask | 0x20);
   EXPECT_TRUE(p.DmaBuffer.IsNull());
-  EXPECT_EQ(p.blockReady, 0);
+  EXPECT_EQ(+p.blockReady, 0);
 }
 
 TEST_F(SbOutputTest, BlocksAlternateAtEachInterrupt) {
@@ -114,14 +114,14 @@ TEST_F(SbOutputTest, BlocksAlternateAtEachInterrupt) {
   const uint32_t buffer = player().DmaBuffer.Linear();
   PlayFor(2048);
   // The 2,048-byte transfer has ended: block 0 plays, the mixer fills block 1.
-  EXPECT_EQ(player().writeIndex & 0xFF00, 0x8000);
-  EXPECT_EQ(player().blockState, 0);
+  EXPECT_EQ(+player().writeIndex & 0xFF00, 0x8000);
+  EXPECT_EQ(+player().blockState, 0);
   EXPECT_EQ(machine().dma().channel(1).base_address, static_cast<uint16_t>(buffer));
   EXPECT_EQ(machine().dma().channel(1).base_count, 255);
   EXPECT_EQ(Bytes(dsp().end() - 5, dsp().end()), (Bytes{0x40, 0xEA, 0x14, 0xFF, 0x00}));
   PlayFor(2048 + 256);
-  EXPECT_EQ(player().writeIndex & 0xFF00, 0);
-  EXPECT_EQ(player().blockState, 1);
+  EXPECT_EQ(+player().writeIndex & 0xFF00, 0);
+  EXPECT_EQ(+player().blockState, 1);
   EXPECT_EQ(machine().dma().channel(1).base_address, static_cast<uint16_t>(buffer + 0x8000));
   EXPECT_EQ(pc::In8(0x21) & 0x20, 0);
   EXPECT_EQ(machine().pic().in_service(), 0) << "the handler sent its end of interrupt";
@@ -152,7 +152,7 @@ TEST_F(SbOutputTest, TheCardPlaysSilenceThenEveryMixedByteInOrder) {
     SpeakerOn();
     StartPlayback();
     ASSERT_FALSE(player().DmaBuffer.IsNull());
-    EXPECT_EQ(player().dmaBlock.segment & 0xFFF, place.paragraph);
+    EXPECT_EQ(+player().dmaBlock.segment & 0xFFF, place.paragraph);
     const uint32_t a = player().DmaBuffer.Linear();
     EXPECT_LE((a & 0xFFFF) + 256, 0x10000u);
     EXPECT_LE(((a + 0x8000) & 0xFFFF) + 2048, 0x10000u);
@@ -199,7 +199,7 @@ TEST_F(SbOutputTest, WithoutRoomForTheBufferNothingPlays) {
   EXPECT_TRUE(dsp().empty());
   EXPECT_EQ(pc::In8(0x21), mask);
   MixStep();
-  EXPECT_EQ(player().writeIndex, 0);
+  EXPECT_EQ(+player().writeIndex, 0);
   StopPlayback();
   EXPECT_EQ(pc::In8(0x21), mask);
 }
@@ -221,16 +221,16 @@ TEST_F(SbOutputTest, ProgramBlockRatesChannelsAndLines) {
   player().dmaChannel = 3;
   ProgramBlock(44000, 1, pc::Far{0x10, 0x2345});
   const pc::Dma::Channel& ch = machine().dma().channel(3);
-  EXPECT_EQ(ch.page, 0x02);  // through page register 82h
-  EXPECT_EQ(ch.base_address, 0x3460);
-  EXPECT_EQ(ch.base_count, 0);
+  EXPECT_EQ(+ch.page, 0x02);  // through page register 82h
+  EXPECT_EQ(+ch.base_address, 0x3460);
+  EXPECT_EQ(+ch.base_count, 0);
 
   player().dmaChannel = 1;
   player().irqLine = 7;
   const uint8_t mask = pc::In8(0x21);
   HookCardIrq();
   EXPECT_EQ(machine().Vector(0x0F), pc::RoutineFar(CardIrqHandler));
-  EXPECT_EQ(player().cardMaskBit, 0x80);
+  EXPECT_EQ(+player().cardMaskBit, 0x80);
   UnhookCardIrq();
   EXPECT_EQ(pc::In8(0x21), mask | 0x80);
 }
