@@ -95,7 +95,13 @@ Machine::~Machine() = default;
 
 const ProgramLayout& Machine::LoadProgram(std::span<const uint8_t> data_image) {
   const uint16_t psp = dos_->StartProgram();
-  const uint16_t data_paragraphs = static_cast<uint16_t>((data_image.size() + 15) / 16);
+  const uint32_t data_paragraphs = (data_image.size() + 15) / 16;
+  // The block DOS gave the program must hold the PSP, the code, the data and the stack.
+  const uint32_t needed = 0x10 + kCodeParagraphs + data_paragraphs + kStackParagraphs;
+  const uint16_t mcb = static_cast<uint16_t>(psp - 1);
+  if (memory_.Read16(Far{3, mcb}) < needed) {
+    throw MachineFault("not enough conventional memory to load the program");
+  }
   program_.psp = psp;
   program_.code = static_cast<uint16_t>(psp + 0x10);
   program_.data = static_cast<uint16_t>(program_.code + kCodeParagraphs);
@@ -124,7 +130,7 @@ int Machine::Run(const std::function<void()>& entry) {
   } catch (const MachineStop& stop) {
     status = stop.status;
   } catch (const MachineFault& fault) {
-    fault_ = fault.what;
+    fault_ = fault.what();
     status = 1;
   }
   interrupt_flag_ = true;

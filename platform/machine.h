@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -97,9 +98,10 @@ struct MachineStop {
   int status;
 };
 // Thrown when the program does what would crash a real PC (a jump to an address holding no
-// routine); Machine::Run turns it into an error result.
-struct MachineFault {
-  std::string what;
+// routine), or when the machine cannot hold the program; Machine::Run turns it into an error
+// result.
+struct MachineFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class Machine {

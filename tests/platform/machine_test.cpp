@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/dos.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -173,6 +174,20 @@ TEST(MachineRunTest, RunReturnsTheProgramsStatusAndReportsFaults) {
   EXPECT_EQ(faulty.Run([] { pc::CallFar(Far{0x10, 0x4000}, 0); }), 1);
   ASSERT_TRUE(faulty.fault());
   EXPECT_NE(faulty.fault()->find("4000:0010"), std::string::npos);
+}
+
+TEST(MachineLoadTest, AProgramLargerThanFreeMemoryIsRefusedBeforeAnythingIsWritten) {
+  pc::MachineConfig config = BareConfig();
+  config.memory_kb = 40;  // 8 KiB of arena above DOS: 512 paragraphs
+  Machine machine(config);
+  const std::vector<uint8_t> small_data(16, 0xAA);
+  EXPECT_NO_THROW(machine.LoadProgram(small_data));
+
+  Machine crowded(config);
+  const std::vector<uint8_t> large_data(8 * 1024, 0xAA);
+  EXPECT_THROW(crowded.LoadProgram(large_data), pc::MachineFault);
+  // Nothing landed past the arena's end, at the video memory that follows it here.
+  EXPECT_EQ(crowded.memory().Read8(Far{0, crowded.dos().arena_end()}), 0);
 }
 
 TEST(UpperMemoryTest, HoldsTheSameVariedPatternOnEveryMachine) {
