@@ -84,25 +84,38 @@ TEST_P(InitErrorTest, PrintsTheHeaderThenTheMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, InitErrorTest,
-    ::testing::Values(
-        InitErrorCase{"NoConfiguration", [](IntroTest& t) { t.Remove("VELDRIN.CFG"); }, 640,
-                      "config file not found: check VELDRIN.CFG present\n\r"},
-        InitErrorCase{"NoNoteTable", [](IntroTest& t) { t.Remove("NOTTABLE.SB"); }, 640,
-                      "Cannot find system file NOTTABLE.SB\n\r"},
-        InitErrorCase{
-            "BadSong",
-            [](IntroTest& t) { t.program().WriteFile("veldrin.s3m", SongWithoutChannels()); }, 640,
-            "Error while loading menu song: VELDRIN.S3M\n\r"},
-        InitErrorCase{"NoSpriteSheet", [](IntroTest& t) { t.Remove("SPRITES.PCX"); }, 640,
-                      "Cannot open SPRITES.PCX\n"},
-        InitErrorCase{"NoMemoryForThePlayer", [](IntroTest&) {}, 256,
-                      "Not enough memory for module player.\n\r"},
-        InitErrorCase{"NoMemoryForTheFont",
-                      [](IntroTest& t) {
-                        t.program().WriteFile("VELDRIN.CFG", std::vector<uint8_t>{0, 0x20, 5, 1});
-                      },
-                      40, "Memory needed for small font\n"}),
+    ::testing::Values(InitErrorCase{"NoConfiguration",
+                                    [](IntroTest& t) { t.Remove("VELDRIN.CFG"); }, 640,
+                                    "config file not found: check VELDRIN.CFG present\n\r"},
+                      InitErrorCase{"NoNoteTable", [](IntroTest& t) { t.Remove("NOTTABLE.SB"); },
+                                    640, "Cannot find system file NOTTABLE.SB\n\r"},
+                      InitErrorCase{"BadSong",
+                                    [](IntroTest& t) {
+                                      t.program().WriteFile("veldrin.s3m", SongWithoutChannels());
+                                    },
+                                    640, "Error while loading menu song: VELDRIN.S3M\n\r"},
+                      InitErrorCase{"NoSpriteSheet", [](IntroTest& t) { t.Remove("SPRITES.PCX"); },
+                                    640, "Cannot open SPRITES.PCX\n"},
+                      InitErrorCase{"NoMemoryForThePlayer", [](IntroTest&) {}, 256,
+                                    "Not enough memory for module player.\n\r"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFlowTest, TheLeastMemoryTheProgramLoadsInHasNoRoomForTheFont) {
+  pc::MachineConfig config;
+  for (config.memory_kb = 16;; config.memory_kb += 4) {
+    try {
+      NewMachine(config);
+      break;
+    } catch (const std::exception&) {
+      ASSERT_LT(config.memory_kb, 640u);
+    }
+  }
+  WriteDataFiles({0, 0x20, 5, 1});
+  const RunResult run = Run({}, nullptr, 2000);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("Warning.. Low on Memory..."), std::string::npos);
+  EXPECT_TRUE(run.console.ends_with(kInitError + "Memory needed for small font\n")) << run.console;
+}
 
 TEST_F(MainFlowTest, NoConfigurationFileIsReportedExactlyAndNotCreated) {
   WriteDataFiles();
