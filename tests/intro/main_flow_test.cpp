@@ -256,3 +256,22 @@ TEST_F(MainFlowTest, TheShowWithoutMemoryForItsBlocksReleasesWhatItGot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFlowTest, TheBuiltDataFilesRunFromBannerToFarewell) {
+  const std::filesystem::path data = VELDRIN_DATA_DIR;
+  if (!std::filesystem::exists(data / "VELDRIN.CFG")) GTEST_SKIP() << "no built data files";
+  for (const auto& file : std::filesystem::directory_iterator(data)) {
+    std::filesystem::copy_file(file.path(), program().data_dir() / file.path().filename());
+  }
+  const std::vector<uint8_t> config = FileBytes("VELDRIN.CFG");
+  const RunResult run = Run(Keys({{kMenu, kEnter}, {1500, kSpace}}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, Banner() + kSuccess + kFarewell);
+  EXPECT_EQ(FileBytes("VELDRIN.CFG"), config);
+  EXPECT_FALSE(run.sound.empty());
+  EXPECT_LT(run.frames, 1500u + 150u);
+}
+
+}  // namespace
