@@ -19,9 +19,13 @@ uint64_t ParseNumber(const OptionRow& row, std::string_view text, uint64_t min, 
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min ||
       value > max) {
+    const auto show = [base](uint64_t n) {
+      char digits[24];
+      return std::string(digits, std::to_chars(digits, digits + sizeof digits, n, base).ptr);
+    };
     throw CLI::ValidationError(row.flag, "'" + std::string(text) + "' is not " +
                                              (base == 16 ? "a hex number" : "a number") + " from " +
-                                             std::to_string(min) + " to " + std::to_string(max));
+                                             show(min) + " to " + show(max));
   }
   return value;
 }
@@ -164,24 +168,24 @@ const OptionRow kOptions[] = {
      "window: its first size, at least 640x480 (default: about three quarters of the desktop, "
      "at 4:3)",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o,
-                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
-                          const std::vector<std::string_view> parts = Split(v, 'x');
-                          if (parts.size() != 2) throw CLI::ValidationError(row.flag, "expected WxH");
-                          o.window_size = {static_cast<int>(ParseNumber(row, parts[0], 640, 16384)),
-                                           static_cast<int>(ParseNumber(row, parts[1], 480, 16384))};
-                        });
+       return AddParsed(
+           app, row, o, [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+             const std::vector<std::string_view> parts = Split(v, 'x');
+             if (parts.size() != 2) throw CLI::ValidationError(row.flag, "expected WxH");
+             o.window_size = {static_cast<int>(ParseNumber(row, parts[0], 640, 16384)),
+                              static_cast<int>(ParseNumber(row, parts[1], 480, 16384))};
+           });
      }},
     {"--integer-scaling", nullptr, "window: whole multiples of the picture only, no filtering",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.integer_scaling, std::string(row.help));
      }},
-    {"--no-aspect", nullptr,
-     "window: square pixels (320x200 as 16:10) instead of the CRT's 4:3",
+    {"--no-aspect", nullptr, "window: square pixels (320x200 as 16:10) instead of the CRT's 4:3",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.no_aspect, std::string(row.help));
      }},
-    {"--audio-buffer", "MS", "window: milliseconds from the card to the speaker, 5 to 500 (default 20)",
+    {"--audio-buffer", "MS",
+     "window: milliseconds from the card to the speaker, 5 to 500 (default 20)",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddParsed(app, row, o,
                         [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
