@@ -77,8 +77,8 @@ void Type(ScriptReader& r, uint8_t b) {
   Cell(r, r.cursorColumn, r.cursorRow) = b;
   if (r.cursorColumn < kLastColumn) {
     ++r.cursorColumn;
-    auto& x = Data().intro.MenuCursor.x;
-    x = static_cast<uint16_t>(x + 8);
+    Sprite& cursor = Data().intro.MenuCursor;  // packed: its fields are not bound by reference
+    cursor.x = static_cast<uint16_t>(cursor.x + 8);
   } else {
     r.cursorColumn = r.margin;
     if (r.cursorRow < kLastTypingRow) ++r.cursorRow;

@@ -27,8 +27,8 @@ pc::Far Text(const char* text) {
 
 // Prints a value after the label just centred on the current line, over its trailing blanks.
 void PrintValue(uint16_t backCells, const char* value) {
-  auto& offset = Data().vga.textCursor.textOffset;
-  offset = static_cast<uint16_t>(offset - backCells);
+  TextCursor& text = Data().vga.textCursor;  // packed: its fields are not bound by reference
+  text.textOffset = static_cast<uint16_t>(text.textOffset - backCells);
   if (value != nullptr) PrintText(Text(value));
 }
 
