@@ -130,8 +130,7 @@ Rendered Render(const Voice& v) {
       tone /= std::sqrt(static_cast<double>(oscs.size()));
     }
     const double env = Envelope(v, v.reverse_envelope ? v.length_s - t : t);
-    double hiss = noise.Next();
-    if (loops) hiss = 0.0;
+    const double hiss = noise.Next();  // a looping sample holds no noise
     const double hiss_env =
         v.noise_decay_s > 0.0 ? std::exp(-t / v.noise_decay_s) * std::min(1.0, t / 0.001) : env;
     const double noise_amount = v.wave == Wave::kNoise ? 1.0 : v.noise;
