@@ -59,6 +59,19 @@ TEST_F(SongTest, SamplesLoopOnlyWhereFlaggedAndStayInside) {
   }
 }
 
+// A loop's last byte leads into its first no harder than any step inside the loop does.
+TEST_F(SongTest, LoopsJoinWithoutAClick) {
+  for (size_t i = 0; i < song_.samples.size(); ++i) {
+    const S3mSample& s = song_.samples[i];
+    if (!(s.flags & 1) || s.loop_end > s.data.size() || s.loop_end < s.loop_begin + 2) continue;
+    int inside = 0;
+    for (uint32_t k = s.loop_begin; k + 1 < s.loop_end; ++k)
+      inside = std::max(inside, std::abs(s.data[k + 1] - s.data[k]));
+    EXPECT_LE(std::abs(s.data[s.loop_begin] - s.data[s.loop_end - 1]), inside)
+        << "instrument " << i + 1;
+  }
+}
+
 // The menus start 22, 23 and 25 at notes 32, 42 and 48 from their second byte at volume 63.
 TEST_F(SongTest, InterfaceSoundsAreShortOneShotsThatStartAtOnce) {
   for (int number : {22, 23, 25}) {
