@@ -69,12 +69,15 @@ void DrawLogo(Picture& picture, const std::vector<std::vector<bool>>& mask,
   };
   const auto [chrome_first, chrome_last] = settings.Range("logo", "chrome");
   const int chrome_top = settings.Int("logo", "chrome-top");
+  const int slit = std::max(1, settings.Int("logo", "slit"));
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
       uint8_t c = kClear;
       if (in(x, y)) {
         c = static_cast<uint8_t>(
             std::clamp(chrome_first + y - chrome_top, chrome_first, chrome_last));
+        // Thin dark cuts across the letters every few rows: the chrome's sliced look.
+        if ((y - oy) % slit == slit - 1) c = static_cast<uint8_t>(settings.Int("logo", "edge"));
         if (!in(x - 1, y - 1) || !in(x - 1, y))
           c = static_cast<uint8_t>(settings.Int("logo", "highlight"));
         else if (!in(x + 1, y + 1) || !in(x + 1, y))
