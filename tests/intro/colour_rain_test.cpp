@@ -42,7 +42,7 @@ TEST_F(ColourRainTest, StepsAndPhasesComeFromTheUpperMemoryWords) {
   Data().vga.FullRedraw = 0;
   const pc::Far block = BuildRain();
   ASSERT_FALSE(block.IsNull());
-  EXPECT_EQ(Data().vga.FullRedraw, 1);
+  EXPECT_EQ(+Data().vga.FullRedraw, 1);
   const RainTable& table = Table(block);
   for (int k = 0; k < 40; ++k) {
     EXPECT_EQ(table.steps[k], words[k] % 5 + 1);
@@ -159,7 +159,7 @@ TEST_F(TitleTest, TextPageCellsLieEightApartAndRowsSevenWithNothingBelowTheScree
   EXPECT_EQ(Screen()[199 * 320 + 1], 101) << "row 23 reaches the last line";
   for (int i = 64000; i < 0x10000; ++i) ASSERT_EQ(Screen()[i], 0xEE) << "past the screen: " << i;
   // The text cursor is put back where its saved position says.
-  EXPECT_EQ(Data().vga.textCursor.textOffset, 34 * 320 + 12);
+  EXPECT_EQ(+Data().vga.textCursor.textOffset, 34 * 320 + 12);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(MainFlowTest, TheShowRunsFromStartUntilAKeyAndDrawsTheTitleWithoutItsLast
   EXPECT_GT(titleFrames, 50) << "every other frame shows the title";
   EXPECT_FALSE(lastLineDrawn);
   EXPECT_LT(run.frames, kMenu + 300 + 150) << "a key ends the show, then the fade";
-  EXPECT_EQ(Data().vga.FullRedraw, 1);
+  EXPECT_EQ(+Data().vga.FullRedraw, 1);
 }
 
 TEST_F(MainFlowTest, TheScriptsEndCommandEndsTheShow) {

@@ -116,7 +116,7 @@ TEST_F(MenuTest, EscOnTheMainMenuExitsLikeTheExitItem) {
     const RunResult run = RunPlan(plan);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.console.ends_with("we'll be back..."));
-    EXPECT_EQ(Cursor().user1, 0);
+    EXPECT_EQ(+Cursor().user1, 0);
     EXPECT_LT(run.frames, plan.Now() + 100);
   }
 }
@@ -319,20 +319,21 @@ TEST_F(MenuCursorTest, TheCursorPulsesThroughItsFourGlyphs) {
   for (int k : {49, 50, 51, 50, 49, 48}) expected.insert(expected.end(), 10, k);
   expected.push_back(49);
   EXPECT_EQ(glyphs, expected);
-  EXPECT_EQ(Data().vga.SpriteList, DataFar(&Data().intro.MenuCursor));
+  EXPECT_EQ(pc::Far(Data().vga.SpriteList), DataFar(&Data().intro.MenuCursor));
 }
 
 TEST_F(MenuCursorTest, WithoutABlockTheBackgroundIsKeptInTheDataSegment) {
   ExhaustMemory(1);
   CreateMenuCursor();
-  EXPECT_EQ(Cursor().background, DataFar(Data().intro.cursorBackground));
+  EXPECT_EQ(pc::Far(Cursor().background), DataFar(Data().intro.cursorBackground));
   uint8_t* screen = pc::Mem().Span(pc::Far{0, 0xA000}, 64000);
   screen[96 * 320 + 100] = 0x42;
   SaveSpriteBackgrounds();
   EXPECT_EQ(Data().intro.cursorBackground[0], 0x42);
   DrawSprites();
   ReleaseMenuCursor();
-  EXPECT_EQ(Data().vga.SpriteList, DataFar(&Data().intro.MenuCursor)) << "kept for the show";
+  EXPECT_EQ(pc::Far(Data().vga.SpriteList), DataFar(&Data().intro.MenuCursor))
+      << "kept for the show";
 }
 
 TEST_F(MenuCursorTest, SetUpValuesCycleByTheirRules) {
