@@ -188,9 +188,11 @@ class Machine {
   void DeliverInterrupts();  // a safe point
   // Hands the bytes the card played so far to the host (at each retrace start).
   void FlushSound();
-  // Idle points since the last delivered hardware interrupt (counted up to
-  // kPollsUntilBlockFull).
+  // Idle points since the last hand-over: a delivered hardware interrupt, or the card starting
+  // a transfer, which a program may do without one (its first block). Counted up to
+  // kPollsUntilBlockFull.
   uint32_t polls_since_handover() const { return polls_since_handover_; }
+  void NoteHandover() { polls_since_handover_ = 0; }
 
  private:
   // Recomputes the cached event times when a device rescheduled since they were taken.

@@ -89,6 +89,8 @@ void SoundBlaster::Command(uint8_t value) {
       length_arg_ = static_cast<uint16_t>(length_arg_ | value << 8);
       remaining_ = uint32_t{length_arg_} + 1;
       next_sample_ns_ = machine_.now_ns() + sample_period_ns();
+      // The program fills a block while this one plays, even when no interrupt went before.
+      machine_.NoteHandover();
       machine_.Reschedule();
     }
     return;

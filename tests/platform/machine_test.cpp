@@ -112,6 +112,21 @@ TEST_F(MachineTest, DeliveredInterruptRestartsTheCountOfPolls) {
   EXPECT_EQ(machine().pic().in_service(), 0);
 }
 
+// Playback started long after the last interrupt (the intro starts it after its fades): the
+// first block gets its polls before time may jump to the end of the transfer.
+TEST_F(MachineTest, ATransferStartedWithoutAnInterruptRestartsTheCountOfPolls) {
+  for (uint32_t i = 0; i < Machine::kPollsUntilBlockFull; ++i) machine().Idle();
+  polling_player::Start(machine());
+  EXPECT_EQ(machine().polls_since_handover(), 0u);
+  uint16_t mixed = 0;  // of block 0 when the card's interrupt came to start it
+  while (polling_player::state.handovers == 0) {
+    polling_player::MixStep();
+    mixed = polling_player::state.mixed;
+    polling_player::InRetrace();
+  }
+  EXPECT_EQ(mixed, polling_player::kBlockBytes);
+}
+
 TEST_F(MachineTest, WaitAdvancesExactlyAndRunsEventsOnTheWay) {
   machine().Wait(pc::Vga::kFrameNs * 3 + 17);
   EXPECT_EQ(machine().now_ns(), pc::Vga::kFrameNs * 3 + 17);
