@@ -1,6 +1,7 @@
 #include "tests/soak/soak_run.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "intro/main_flow.h"
 #include "platform/dos.h"
@@ -22,6 +23,10 @@ constexpr char kFarewellEnd[] = "we'll be back...";
 struct Observed {
   uint64_t card_irqs = 0;
   uint64_t underruns = 0;
+  // The first underrun: when, and how far the mixer had got.
+  int64_t underrun_ns = 0;
+  uint16_t underrun_write_index = 0;
+  uint8_t underrun_block_state = 0;
   bool returned = false;
   uint16_t free_before = 0;
   uint16_t free_after = 0;
@@ -33,7 +38,12 @@ struct Observed {
 uint32_t CheckedCardIrq(uint32_t argument) {
   const PlayerData& p = Data().player;
   ++observed.card_irqs;
-  if (p.writeIndex != (p.blockState == 1 ? kBlock0Full : kBlock1Full)) ++observed.underruns;
+  if (p.writeIndex != (p.blockState == 1 ? kBlock0Full : kBlock1Full) &&
+      observed.underruns++ == 0) {
+    observed.underrun_ns = pc::M().now_ns();
+    observed.underrun_write_index = p.writeIndex;
+    observed.underrun_block_state = p.blockState;
+  }
   return CardIrqHandler(argument);
 }
 
@@ -136,7 +146,12 @@ RunReport SoakRun(const std::filesystem::path& data_dir, const Settings& setting
     failures.push_back("VELDRIN.CFG does not hold the last accepted settings");
   }
   if (report.underruns != 0) {
-    failures.push_back(std::to_string(report.underruns) + " blocks played before they were mixed");
+    char first[96];
+    std::snprintf(first, sizeof first, "first at %.3f s: writeIndex %04Xh, block state %u",
+                  static_cast<double>(observed.underrun_ns) / 1e9, observed.underrun_write_index,
+                  observed.underrun_block_state);
+    failures.push_back(std::to_string(report.underruns) +
+                       " blocks played before they were mixed; " + first);
   }
   return report;
 }
