@@ -1,5 +1,7 @@
 #include "host/window/screen.h"
 
+#include <string>
+
 #include "host/window/frame_image.h"
 
 namespace window {
@@ -7,6 +9,35 @@ namespace window {
 namespace {
 
 constexpr Size kMinimumWindow{640, 480};
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, for glGetString
+
+// Whether renderer draws on the CPU: SDL's own software renderer, or OpenGL that a software
+// rasterizer implements (Mesa's llvmpipe and softpipe, its older swrast).
+bool RasterizesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  const std::string name = info.name;
+  if (name.rfind("opengl", 0) != 0) return false;  // opengl, opengles2: a context is current
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* gl_renderer = get_string ? get_string(kGlRenderer) : nullptr;
+  if (!gl_renderer) return false;
+  const std::string text = reinterpret_cast<const char*>(gl_renderer);
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (text.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The index of the render driver called name, or -1 (the first that works).
+int DriverIndex(const std::string& name) {
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) return i;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -40,6 +71,15 @@ bool Screen::Open(const std::string& title, const ScreenOptions& options, std::s
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ && RasterizesInSoftware(renderer_)) {
+    // OpenGL without a GPU (Mesa's llvmpipe, a virtual display) spends several times the CPU
+    // of SDL's own software renderer on each frame, as it shades every pixel of every pass
+    // and then copies the result into the window's image; drawing straight into the window's
+    // shared-memory image is far cheaper.
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, DriverIndex("software"), SDL_RENDERER_TARGETTEXTURE);
+  }
   if (!renderer_) {
     error = SDL_GetError();
     return false;
