@@ -26,17 +26,32 @@ void RealTimePacer::SleepUntil(std::unique_lock<std::mutex>& lock, int64_t until
   woken_ = false;
 }
 
+int64_t RealTimePacer::DropLag(std::unique_lock<std::mutex>& lock, int64_t now_ns) {
+  const int64_t wall = WallNs(lock);
+  if (wall - now_ns <= kMaxLagNs) return wall;
+  epoch_ += std::chrono::nanoseconds(wall - now_ns - kMaxLagNs);
+  return now_ns + kMaxLagNs;
+}
+
 int64_t RealTimePacer::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) {
+  if (!block_full) {
+    const int64_t target = now_ns + pc::VirtualPacer::kQuantumNs;
+    if (polls_until_clock_read_ > 0 && !held_.load(std::memory_order_acquire)) {
+      --polls_until_clock_read_;
+      return target;
+    }
+    polls_until_clock_read_ = kPollsPerClockRead;
+    std::unique_lock lock(mutex_);
+    CheckRunning(lock);
+    const int64_t wall = DropLag(lock, now_ns);
+    // Too far ahead: let the wall clock catch up to within half the lead.
+    if (now_ns - wall > kMaxLeadNs) SleepUntil(lock, now_ns - kMaxLeadNs / 2);
+    return target;
+  }
+  polls_until_clock_read_ = 0;
   std::unique_lock lock(mutex_);
   CheckRunning(lock);
-  int64_t wall = WallNs(lock);
-  if (wall - now_ns > kMaxLagNs) {
-    epoch_ += std::chrono::nanoseconds(wall - now_ns - kMaxLagNs);
-    wall = now_ns + kMaxLagNs;
-  }
-  if (!block_full) {
-    return std::clamp(wall, now_ns, now_ns + pc::VirtualPacer::kQuantumNs);
-  }
+  const int64_t wall = DropLag(lock, now_ns);
   if (next_event_ns == pc::kNever) {
     // Nothing is due: let a millisecond of wall clock pass at a time.
     SleepUntil(lock, std::max(wall, now_ns) + 1'000'000);
@@ -72,6 +87,7 @@ void RealTimePacer::SetPaused(bool paused) {
       epoch_ += Clock::now() - paused_at_;
     }
     paused_ = paused;
+    held_.store(paused_ || stopped_, std::memory_order_release);
   }
   changed_.notify_all();
 }
@@ -87,6 +103,7 @@ void RealTimePacer::Stop(int status) {
     if (stopped_) return;
     stopped_ = true;
     stop_status_ = status;
+    held_.store(true, std::memory_order_release);
   }
   changed_.notify_all();
 }

@@ -1,16 +1,19 @@
 // The window's clock: the machine's time follows the wall clock.
 //
-// While the program has not yet filled the card's block since its last hand-over, time moves
-// on with the wall clock but never more than a poll's quantum at once, so a program that fell
-// behind catches up without skipping the polls that feed the card. Once the block is full,
-// nothing the program does before the next device event changes any output, so the machine
-// thread sleeps until the wall clock reaches that event: a program that busy-waits on the
-// retrace costs next to no CPU. A key pushed from the window thread wakes the sleep early.
+// While the program has not yet filled the card's block since its last hand-over, every poll
+// moves time on by the headless quantum, as the program needs those polls (each one mixes a
+// byte) far more than it needs the time: a few hundred polls take microseconds of host time.
+// Time may so run ahead of the wall clock, by kMaxLeadNs at most; the wall clock is read only
+// every kPollsPerClockRead polls to check that. Once the block is full, nothing the program
+// does before the next device event changes any output, so the machine thread sleeps until
+// the wall clock reaches that event: a program that busy-waits on the retrace costs next to
+// no CPU. A key pushed from the window thread wakes the sleep at once.
 //
 // Pause freezes the clock; Stop makes the machine thread throw pc::MachineStop at its next
 // idle point or wait, as switching the PC off would.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +29,11 @@ class RealTimePacer : public pc::Pacer {
   // Behind the wall clock by more than this, the machine gives up the lost time instead of
   // racing to make it up (a stall of the host, not of the program).
   static constexpr int64_t kMaxLagNs = 250'000'000;
+  // How far the machine's time may run ahead of the wall clock while the program polls.
+  static constexpr int64_t kMaxLeadNs = 1'000'000;
+  // Polls between two looks at the wall clock while the program fills its block: the time
+  // they add (kQuantumNs each) stays well inside kMaxLeadNs.
+  static constexpr uint32_t kPollsPerClockRead = 64;
 
   RealTimePacer();
 
@@ -45,6 +53,8 @@ class RealTimePacer : public pc::Pacer {
   void SleepUntil(std::unique_lock<std::mutex>& lock, int64_t until_ns);
   // Waits out a pause and throws when stopped; caller holds the lock.
   void CheckRunning(std::unique_lock<std::mutex>& lock);
+  // Forgets wall-clock time the machine lost beyond kMaxLagNs; returns the wall clock.
+  int64_t DropLag(std::unique_lock<std::mutex>& lock, int64_t now_ns);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -54,6 +64,9 @@ class RealTimePacer : public pc::Pacer {
   bool woken_ = false;
   bool stopped_ = false;
   int stop_status_ = 0;
+  // Set while paused or stopped, so that polls look at the mutex only then.
+  std::atomic<bool> held_{false};
+  uint32_t polls_until_clock_read_ = 0;  // the machine thread's own
 };
 
 }  // namespace window
