@@ -64,6 +64,10 @@ class MachineHost {
   // At the start of each vertical retrace; frame counts retraces from 1 since the machine
   // started. The host may capture the screen, press keys or stop the machine here.
   virtual void OnRetrace(uint64_t /*frame*/) {}
+  // At the end of that retrace, where the monitor starts to scan the picture out: what the
+  // program drew in the blank (having waited for its start) is in video memory by now, a
+  // whole frame before the next retrace starts.
+  virtual void OnRetraceEnd(uint64_t /*frame*/) {}
   // Bytes the card played, in order, as it played them.
   virtual void OnSound(std::span<const uint8_t> /*bytes*/) {}
   // Every byte printed through DOS.

@@ -92,6 +92,8 @@ void Vga::AdvanceTo(int64_t now_ns) {
       ++frame_;
       machine_.FlushSound();
       machine_.host().OnRetrace(frame_);
+    } else {
+      machine_.host().OnRetraceEnd(frame_);
     }
   }
 }

@@ -6,7 +6,7 @@
 //   3DAh read: input status 1; bits 3 and 0 set during vertical retrace. Every read is an idle
 //              point of the machine (Machine::Idle), so a program polling it lets time pass.
 // 70.086 Hz: 449 lines of 31.78 us, of which 2 lines are the vertical retrace. A frame is taken
-// at each retrace start and reported to the host.
+// at each retrace start and reported to the host, which also hears of each retrace's end.
 #pragma once
 
 #include <array>

@@ -49,7 +49,8 @@ class Session : public pc::MachineHost {
   int Run(const std::function<void()>& entry);
 
   // The machine thread's side.
-  void OnRetrace(uint64_t frame) override;
+  void OnRetrace(uint64_t frame) override { next_.OnRetrace(frame); }
+  void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes) override;
   void OnConsole(uint8_t byte) override { next_.OnConsole(byte); }
 
@@ -115,8 +116,9 @@ void Session::Publish(pc::Frame frame, bool force) {
   }
 }
 
-void Session::OnRetrace(uint64_t frame) {
-  next_.OnRetrace(frame);
+void Session::OnRetraceEnd(uint64_t) {
+  // Taken as the scan-out starts rather than at the retrace's start: the program draws its
+  // sprites in the blank, which would otherwise wait a whole frame for the next retrace.
   pc::Frame screen = machine_.vga().Capture();
   {
     std::lock_guard lock(mutex_);

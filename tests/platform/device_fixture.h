@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -24,6 +25,7 @@ class RecordingHost : public pc::MachineHost {
     if (on_retrace) on_retrace(frame);
     if (stop_at && frame == stop_at) throw pc::MachineStop{3};
   }
+  void OnRetraceEnd(uint64_t frame) override { retrace_ends.push_back({frame, machine_.now_ns()}); }
   void OnSound(std::span<const uint8_t> bytes) override {
     sound.insert(sound.end(), bytes.begin(), bytes.end());
     sound_reports.push_back(machine_.now_ns());
@@ -31,6 +33,7 @@ class RecordingHost : public pc::MachineHost {
 
   std::vector<uint64_t> retraces;
   std::vector<int64_t> retrace_times_ns;
+  std::vector<std::pair<uint64_t, int64_t>> retrace_ends;  // frame, time
   std::vector<pc::Frame> frames;
   std::vector<uint8_t> sound;
   std::vector<int64_t> sound_reports;

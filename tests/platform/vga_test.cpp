@@ -97,6 +97,11 @@ TEST_F(VgaTest, RetraceComesAt70086HzAndLastsTwoLines) {
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(host.retrace_times_ns[i], (i + 1) * Vga::kFrameNs - Vga::kRetraceNs);
   }
+  // The host hears of each end exactly at its edge, under the number of its retrace.
+  ASSERT_EQ(host.retrace_ends.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(host.retrace_ends[i], std::make_pair(uint64_t(i + 1), (i + 1) * Vga::kFrameNs));
+  }
 }
 
 TEST_F(VgaTest, StatusEdgesAreExact) {
