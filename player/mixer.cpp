@@ -1,6 +1,7 @@
 #include "player/mixer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/pc.h"
 #include "player/sequencer.h"
@@ -24,14 +25,14 @@ enum Command : uint8_t {
   kSetTempo = 20,      // T
 };
 
-// sum / divisor, rounded toward zero, for |sum| <= 1,024 and divisors 1 to 9: a multiply by
-// the rounded-up reciprocal in 16 fraction bits is exact there (its error stays below 1/64).
+// sum / divisor, rounded toward zero, for |sum| <= 2,048 and divisors 1 to 9: a multiply by
+// the rounded-up reciprocal in 16 fraction bits is exact there (its error stays below 1/32).
+// The shift rounds down; adding 65,535 first makes it round a negative product up instead.
 int MixDivide(int sum, int divisor) {
-  static constexpr uint32_t kReciprocal[10] = {0,     65536, 32768, 21846, 16384,
-                                               13108, 10923, 9363,  8192,  7282};
-  const uint32_t magnitude = static_cast<uint32_t>(sum < 0 ? -sum : sum);
-  const int quotient = static_cast<int>(magnitude * kReciprocal[divisor] >> 16);
-  return sum < 0 ? -quotient : quotient;
+  static constexpr int kReciprocal[10] = {0,     65536, 32768, 21846, 16384,
+                                          13108, 10923, 9363,  8192,  7282};
+  const int product = sum * kReciprocal[divisor];
+  return (product + (product < 0 ? 0xFFFF : 0)) >> 16;
 }
 
 // Notes index NoteTable; an index past it (a note cut, a bad note byte, an arpeggio sum that
@@ -125,18 +126,76 @@ void NewRow(PlayerData& p, int channels) {
   }
 }
 
-}  // namespace
+// A sample byte scaled by a volume: signed 8-bit operands, a 16-bit product, a signed
+// division that rounds toward zero. Volumes above 64 keep what the 8-bit arithmetic makes.
+constexpr int Scaled(uint8_t s, uint8_t volume) {
+  return (static_cast<int8_t>(s - 128) * static_cast<int8_t>(volume)) / 64;
+}
 
-void MixStep() {
-  PlayerData& p = Data().player;
-  if (p.writeIndex == kBlock0Full || p.writeIndex == kBlock1Full) {
-    p.blockReady = 0;
-    return;
+// Scaled for the volumes a song gives, 0 to 64: one load in place of the product and division.
+constexpr auto kScaled = [] {
+  std::array<std::array<int8_t, 256>, kMaxVolume + 1> table{};
+  for (int v = 0; v <= kMaxVolume; ++v) {
+    for (int s = 0; s < 256; ++s) table[v][s] = static_cast<int8_t>(Scaled(s, v));
   }
-  if (p.blockReady != 1) return;
-  p.blockReady = 0;
+  return table;
+}();
 
-  uint8_t* memory = pc::Mem().Data();
+// The channel's scaled sample for this step, signed (0 when its sample has just ended), after
+// the loop and end tests; position is the channel's, updated by the loop.
+int PlayedSample(const uint8_t* memory, const InstrumentRecord& record, ChannelSlot& slot,
+                 uint16_t& position) {
+  // One comparison for "loop end != 0 and position >= loop end": loop end 0 becomes FFFFh.
+  if (position > static_cast<uint16_t>(record.loopEnd - 1)) [[unlikely]] {
+    const uint16_t loopEnd = record.loopEnd, loopBegin = record.loopBegin;
+    // A loop of length 0 would never advance: such a sample plays on to its end.
+    if (loopEnd != loopBegin) {
+      const auto length = static_cast<uint16_t>(loopEnd - loopBegin);
+      position =
+          static_cast<uint16_t>(loopBegin + static_cast<uint16_t>(position - loopEnd) % length);
+    }
+  }
+  if (position >= record.length) [[unlikely]] {
+    slot.instrument = 0;
+    return 0;
+  }
+  // The sample bytes lie linearly: the segment's 1000h steps are 64 KiB steps.
+  const uint8_t* s = memory + uint32_t{record.startSegment} * 16 + record.startOffset + position;
+  uint8_t volume = slot.volume;
+  if (volume > kMaxVolume) [[unlikely]] {
+    if (volume != kTakeDefaultVolume) return Scaled(*s, volume);
+    slot.volume = volume = std::min<uint8_t>(record.defaultVolume, kMaxVolume);
+  }
+  return kScaled[volume][*s];
+}
+
+// The commands that act on a playing channel's pitch and position; false for the others.
+bool ToneCommand(const PlayerData& p, ChannelSlot& slot, uint16_t& position, bool tickStart,
+                 bool slideTick) {
+  switch (slot.command) {
+    case kArpeggio:
+      if (tickStart) Arpeggio(p, slot);
+      return true;
+    case kSlideUp:
+      if (slideTick) slot.step = static_cast<uint16_t>(slot.step + slot.info * 32);
+      return true;
+    case kSlideDown:
+      if (slideTick) slot.step = static_cast<uint16_t>(slot.step - slot.info * 32);
+      return true;
+    case kVibrato:
+      return true;
+    case kSampleOffset:
+      position = static_cast<uint16_t>(((position >> 8) + slot.info) * 256);
+      slot.command = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One producing step: the channel pass, the mix, the tick and row clocks. Kept out of line so
+// that the calls which find nothing to do pay for no register saves.
+[[gnu::noinline]] void MixByte(uint8_t* memory, PlayerData& p) {
   const auto* records = reinterpret_cast<const InstrumentRecord*>(memory + p.SampleMemory.Linear());
   const int channels = std::min<int>(p.channelCount, kChannelSlots);
   // Only an A or T command changes the tick clock during the pass; the flags follow it.
@@ -144,62 +203,28 @@ void MixStep() {
   bool slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
   int sum = 0;
   for (int c = 0; c < channels; ++c) {
-    // Worked on in a local copy: stores into machine memory could alias every field.
-    ChannelSlot slot = p.channels[c];
-    int sample = 0x80;
-    bool songCommand = true;
-    if (slot.instrument != 0) {
-      const InstrumentRecord& record = records[slot.instrument - 1];
-      const uint16_t loopEnd = record.loopEnd;
-      // A loop of length 0 would never advance: such a sample plays on to its end.
-      if (loopEnd != 0 && slot.position >= loopEnd && loopEnd != record.loopBegin) {
-        const auto length = static_cast<uint16_t>(loopEnd - record.loopBegin);
-        slot.position = static_cast<uint16_t>(
-            record.loopBegin + static_cast<uint16_t>(slot.position - loopEnd) % length);
-      }
-      if (slot.position >= record.length) {
-        slot.instrument = 0;
-      } else {
-        if (slot.volume == kTakeDefaultVolume)
-          slot.volume = std::min<uint8_t>(record.defaultVolume, kMaxVolume);
-        // The sample bytes lie linearly: the segment's 1000h steps are 64 KiB steps.
-        const uint32_t start = uint32_t{record.startSegment} * 16 + record.startOffset;
-        const uint8_t s = memory[start + slot.position];
-        sample = (static_cast<int8_t>(s - 128) * static_cast<int8_t>(slot.volume)) / 64 + 128;
-        songCommand = false;
-        switch (slot.command) {
-          case kArpeggio:
-            if (tickStart) Arpeggio(p, slot);
-            break;
-          case kSlideUp:
-            if (slideTick) slot.step = static_cast<uint16_t>(slot.step + slot.info * 32);
-            break;
-          case kSlideDown:
-            if (slideTick) slot.step = static_cast<uint16_t>(slot.step - slot.info * 32);
-            break;
-          case kVibrato:
-            break;
-          case kSampleOffset:
-            slot.position = static_cast<uint16_t>(((slot.position >> 8) + slot.info) * 256);
-            slot.command = 0;
-            break;
-          default:
-            songCommand = true;
-            break;
-        }
+    ChannelSlot& slot = p.channels[c];
+    uint16_t position = slot.position;
+    int sample = 0;  // signed: 0 is the silent 80h
+    if (const uint8_t instrument = slot.instrument; instrument != 0)
+      sample = PlayedSample(memory, records[instrument - 1], slot, position);
+    if (slot.command != 0) [[unlikely]] {
+      // A sample that ends at this step has cleared the instrument: it takes song commands only.
+      const bool playing = slot.instrument != 0;
+      if (!(playing && ToneCommand(p, slot, position, tickStart, slideTick))) {
+        SongCommand(p, slot);
+        tickStart = p.tickCountdown == 0;
+        slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
       }
     }
-    if (songCommand && slot.command != 0) {
-      SongCommand(p, slot);
-      tickStart = p.tickCountdown == 0;
-      slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
-    }
-    slot.output = static_cast<uint8_t>(sample);
-    const unsigned fraction = unsigned{slot.fraction} + (slot.step >> 8);
-    slot.fraction = static_cast<uint8_t>(fraction);
-    slot.position = static_cast<uint16_t>(slot.position + (slot.step & 0xFF) + (fraction >> 8));
-    sum += sample - 128;
-    p.channels[c] = slot;
+    slot.output = static_cast<uint8_t>(sample + 128);
+    // Position and fraction as one 16.8 number; the step's bytes swapped line up with it.
+    const unsigned step = slot.step;
+    const unsigned at =
+        (unsigned{position} << 8 | slot.fraction) + ((step & 0xFF) << 8 | step >> 8);
+    slot.fraction = static_cast<uint8_t>(at);
+    slot.position = static_cast<uint16_t>(at >> 8);
+    sum += sample;
   }
   memory[p.DmaBuffer.Linear() + p.writeIndex] =
       static_cast<uint8_t>(MixDivide(sum, channels + 1) + 128);
@@ -208,5 +233,23 @@ void MixStep() {
   if (p.tickCountdown == 0) p.tickCountdown = p.samplesPerTick;
   --p.tickCountdown;
   if (++p.rowSampleCount >= p.samplesPerRow) NewRow(p, channels);
+}
+
+}  // namespace
+
+void MixStep() {
+  // The data segment straight from the machine's memory: it always lies inside the address
+  // space, so the checked lookup would only slow down the calls that find nothing to do.
+  pc::Machine& machine = pc::M();
+  uint8_t* const memory = machine.memory().Data();
+  PlayerData& p =
+      reinterpret_cast<DataSegment*>(memory + uint32_t{machine.program().data} * 16)->player;
+  if (p.writeIndex == kBlock0Full || p.writeIndex == kBlock1Full) {
+    p.blockReady = 0;
+    return;
+  }
+  if (p.blockReady != 1) return;
+  p.blockReady = 0;
+  MixByte(memory, p);
   p.blockReady = 1;
 }
