@@ -11,12 +11,11 @@ namespace {
 constexpr Size kMinimumWindow{640, 480};
 constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, for glGetString
 
-// Whether renderer draws on the CPU: SDL's own software renderer, or OpenGL that a software
-// rasterizer implements (Mesa's llvmpipe and softpipe, its older swrast).
-bool RasterizesInSoftware(SDL_Renderer* renderer) {
+// Whether renderer is OpenGL that a software rasterizer implements (Mesa's llvmpipe and
+// softpipe, its older swrast).
+bool OpenGlInSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
-  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
   const std::string name = info.name;
   if (name.rfind("opengl", 0) != 0) return false;  // opengl, opengles2: a context is current
   using GetString = const unsigned char* (*)(unsigned);
@@ -57,6 +56,9 @@ bool Screen::Open(const std::string& title, const ScreenOptions& options, std::s
       desktop = SDL_DisplayMode{0, 1280, 960, 0, nullptr};
     size = DefaultWindowSize(Size{desktop.w, desktop.h}, scaling_.aspect);
   }
+  // SDL's software renderer draws into the window's own image (shared memory with the X
+  // server), not into a texture that OpenGL then draws again; no other renderer uses it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
@@ -71,13 +73,12 @@ bool Screen::Open(const std::string& title, const ScreenOptions& options, std::s
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ && RasterizesInSoftware(renderer_)) {
+  if (renderer_ && OpenGlInSoftware(renderer_)) {
     // OpenGL without a GPU (Mesa's llvmpipe, a virtual display) spends several times the CPU
     // of SDL's own software renderer on each frame, as it shades every pixel of every pass
     // and then copies the result into the window's image; drawing straight into the window's
     // shared-memory image is far cheaper.
     SDL_DestroyRenderer(renderer_);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, DriverIndex("software"), SDL_RENDERER_TARGETTEXTURE);
   }
   if (!renderer_) {
