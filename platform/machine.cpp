@@ -267,7 +267,9 @@ void Machine::Wait(int64_t delay_ns) {
 }
 
 void Machine::AdvanceTo(int64_t until_ns) {
-  if (until_ns <= now_ns_) return;
+  // A target of now still runs the events already due: a key pushed from the window thread
+  // is due at once, and a real-time clock behind the machine gives no time to run it in.
+  if (until_ns < now_ns_) return;
   // Devices run from wake to wake, so that each sees the others' changes at their time (a
   // transfer ending raises its IRQ before a later retrace calls on the host). Between wakes a
   // device may run many events of its own in one call: the program does not run meanwhile.

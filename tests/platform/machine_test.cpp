@@ -175,6 +175,26 @@ TEST_F(MachineTest, KeysPushedFromAnotherThreadArriveWhileTheProgramRelaxes) {
   EXPECT_EQ(regs.ah(), 0x1C);
 }
 
+// A wall clock behind the machine: time may not move while the block is full.
+class StoppedClockPacer : public pc::Pacer {
+ public:
+  int64_t IdleTarget(int64_t now_ns, int64_t, bool block_full) override {
+    return block_full ? now_ns : now_ns + VirtualPacer::kQuantumNs;
+  }
+};
+
+TEST_F(MachineTest, AKeyPushedWhileTimeStandsStillArrivesAtTheNextPoll) {
+  StoppedClockPacer pacer;
+  machine().SetPacer(&pacer);
+  for (uint32_t i = 0; i < Machine::kPollsUntilBlockFull; ++i) machine().Idle();
+  const int64_t before = machine().now_ns();
+  machine().keyboard().Push(0x1C);  // due at once: the buffer was read long ago
+  machine().Idle();
+  EXPECT_EQ(machine().now_ns(), before);
+  EXPECT_EQ(pc::In8(0x60), 0x1C);
+  machine().SetPacer(nullptr);
+}
+
 uint32_t EndProgram(uint32_t) {
   pc::M().Terminate(7);
 }

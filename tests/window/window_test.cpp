@@ -130,10 +130,16 @@ TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFram
 
   x_.Press("Down");
   x_.Press("Return");
-  std::this_thread::sleep_for(1s);
-  const std::optional<Picture> shot = WindowScreenshot();
+  // The screens fade out and in; on a loaded machine the fades take longer than their second.
+  std::optional<Picture> shot;
+  bool at_setup = false;
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       !at_setup && std::chrono::steady_clock::now() < end;) {
+    shot = WindowScreenshot();
+    at_setup = OneOf(shot, setup);
+  }
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(OneOf(shot, setup)) << "the set-up screen differs from the headless run's";
+  EXPECT_TRUE(at_setup) << "the window never showed the headless run's set-up screen";
   // The raw screenshot keeps the CRT's pixel shape; the other one is 1600x1200.
   EXPECT_EQ(shot->phys_x * 5, shot->phys_y * 6);
   const auto big =
