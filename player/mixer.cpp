@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <utility>
 
 #include "platform/pc.h"
 #include "player/sequencer.h"
@@ -141,32 +143,41 @@ constexpr auto kScaled = [] {
   return table;
 }();
 
+// The position a loop brings an overshoot back to. A loop of length 0 would never advance:
+// such a sample plays on to its end.
+[[gnu::noinline]] uint16_t Looped(const InstrumentRecord& record, uint16_t position) {
+  const uint16_t loopEnd = record.loopEnd, loopBegin = record.loopBegin;
+  if (loopEnd == loopBegin) return position;
+  const auto length = static_cast<uint16_t>(loopEnd - loopBegin);
+  return static_cast<uint16_t>(loopBegin + static_cast<uint16_t>(position - loopEnd) % length);
+}
+
+// The scaled sample for a volume above 64: FFh takes the instrument's default (and keeps it),
+// the others keep what the 8-bit arithmetic makes.
+[[gnu::noinline]] int ScaledAbove64(const InstrumentRecord& record, ChannelSlot& slot, uint8_t s) {
+  if (slot.volume != kTakeDefaultVolume) return Scaled(s, slot.volume);
+  slot.volume = std::min<uint8_t>(record.defaultVolume, kMaxVolume);
+  return kScaled[slot.volume][s];
+}
+
 // The channel's scaled sample for this step, signed (0 when its sample has just ended), after
 // the loop and end tests; position is the channel's, updated by the loop.
-int PlayedSample(const uint8_t* memory, const InstrumentRecord& record, ChannelSlot& slot,
-                 uint16_t& position) {
+[[gnu::always_inline]] inline int PlayedSample(const uint8_t* memory,
+                                               const InstrumentRecord& record, ChannelSlot& slot,
+                                               unsigned& position) {
   // One comparison for "loop end != 0 and position >= loop end": loop end 0 becomes FFFFh.
-  if (position > static_cast<uint16_t>(record.loopEnd - 1)) [[unlikely]] {
-    const uint16_t loopEnd = record.loopEnd, loopBegin = record.loopBegin;
-    // A loop of length 0 would never advance: such a sample plays on to its end.
-    if (loopEnd != loopBegin) {
-      const auto length = static_cast<uint16_t>(loopEnd - loopBegin);
-      position =
-          static_cast<uint16_t>(loopBegin + static_cast<uint16_t>(position - loopEnd) % length);
-    }
-  }
+  if (static_cast<uint16_t>(position) > static_cast<uint16_t>(record.loopEnd - 1)) [[unlikely]]
+    position = Looped(record, position);
   if (position >= record.length) [[unlikely]] {
     slot.instrument = 0;
     return 0;
   }
   // The sample bytes lie linearly: the segment's 1000h steps are 64 KiB steps.
-  const uint8_t* s = memory + uint32_t{record.startSegment} * 16 + record.startOffset + position;
-  uint8_t volume = slot.volume;
-  if (volume > kMaxVolume) [[unlikely]] {
-    if (volume != kTakeDefaultVolume) return Scaled(*s, volume);
-    slot.volume = volume = std::min<uint8_t>(record.defaultVolume, kMaxVolume);
-  }
-  return kScaled[volume][*s];
+  const uint8_t s = memory[uint32_t{record.startSegment} * 16 + record.startOffset + position];
+  const uint8_t volume = slot.volume;
+  if (volume > kMaxVolume) [[unlikely]]
+    return ScaledAbove64(record, slot, s);
+  return kScaled[volume][s];
 }
 
 // The commands that act on a playing channel's pitch and position; false for the others.
@@ -193,47 +204,82 @@ bool ToneCommand(const PlayerData& p, ChannelSlot& slot, uint16_t& position, boo
   }
 }
 
-// One producing step: the channel pass, the mix, the tick and row clocks. Kept out of line so
-// that the calls which find nothing to do pay for no register saves.
-[[gnu::noinline]] void MixByte(uint8_t* memory, PlayerData& p) {
-  const auto* records = reinterpret_cast<const InstrumentRecord*>(memory + p.SampleMemory.Linear());
-  const int channels = std::min<int>(p.channelCount, kChannelSlots);
-  // Only an A or T command changes the tick clock during the pass; the flags follow it.
-  bool tickStart = p.tickCountdown == 0;
-  bool slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
+// The channel's scaled sample for this step, signed: 0 is the silent 80h.
+[[gnu::always_inline]] inline int ChannelSample(const uint8_t* memory,
+                                                const InstrumentRecord* records, ChannelSlot& slot,
+                                                unsigned& position) {
+  const uint8_t instrument = slot.instrument;
+  if (instrument == 0) [[unlikely]]
+    return 0;
+  return PlayedSample(memory, records[instrument - 1], slot, position);
+}
+
+// The end of a channel's step: its output byte, and its position and fraction as one 16.8
+// number, the step's high byte added to the fraction, its low byte and the carry to the
+// position.
+[[gnu::always_inline]] inline int Advance(ChannelSlot& slot, unsigned position, int sample) {
+  slot.output = static_cast<uint8_t>(sample + 128);
+  // The step's two bytes read as bytes: two loads in place of a load and its shifts.
+  static_assert(std::endian::native == std::endian::little);
+  const auto* step = reinterpret_cast<const uint8_t*>(&slot.step);
+  const unsigned fraction = slot.fraction + step[1];
+  slot.fraction = static_cast<uint8_t>(fraction);
+  slot.position = static_cast<uint16_t>(position + step[0] + (fraction >> 8));
+  return sample;
+}
+
+// A channel's step while it has a command. Out of line: most steps have no command on any
+// channel, and their pass keeps its registers.
+[[gnu::noinline]] int CommandChannel(uint8_t* memory, const InstrumentRecord* records,
+                                     PlayerData& p, int channel) {
+  ChannelSlot& slot = p.channels[channel];
+  unsigned position = slot.position;
+  const int sample = ChannelSample(memory, records, slot, position);
+  // Only an A or T command changes the tick clock during the pass, and the flags read it here,
+  // after the channels before this one.
+  const bool tickStart = p.tickCountdown == 0;
+  const bool slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
+  // A sample that ends at this step has cleared the instrument: it takes song commands only.
+  const bool playing = slot.instrument != 0;
+  auto toned = static_cast<uint16_t>(position);
+  if (!(playing && ToneCommand(p, slot, toned, tickStart, slideTick))) SongCommand(p, slot);
+  return Advance(slot, toned, sample);
+}
+
+// One channel's part of a step; returns its sample.
+[[gnu::always_inline]] inline int MixChannel(uint8_t* memory, const InstrumentRecord* records,
+                                             PlayerData& p, int channel) {
+  ChannelSlot& slot = p.channels[channel];
+  if (slot.command != 0) [[unlikely]]
+    return CommandChannel(memory, records, p, channel);
+  unsigned position = slot.position;  // 0 to FFFFh
+  const int sample = ChannelSample(memory, records, slot, position);
+  return Advance(slot, position, sample);
+}
+
+// One producing step for a song of `kChannels` mixed channels: the channel pass, the mix, the
+// tick and row clocks. Kept out of line so that the calls which find nothing to do pay for no
+// register saves; a constant channel count unrolls the pass.
+template <int kChannels>
+[[gnu::noinline]] void MixByte(uint8_t* memory, PlayerData& p, const InstrumentRecord* records) {
   int sum = 0;
-  for (int c = 0; c < channels; ++c) {
-    ChannelSlot& slot = p.channels[c];
-    uint16_t position = slot.position;
-    int sample = 0;  // signed: 0 is the silent 80h
-    if (const uint8_t instrument = slot.instrument; instrument != 0)
-      sample = PlayedSample(memory, records[instrument - 1], slot, position);
-    if (slot.command != 0) [[unlikely]] {
-      // A sample that ends at this step has cleared the instrument: it takes song commands only.
-      const bool playing = slot.instrument != 0;
-      if (!(playing && ToneCommand(p, slot, position, tickStart, slideTick))) {
-        SongCommand(p, slot);
-        tickStart = p.tickCountdown == 0;
-        slideTick = tickStart && p.rowSampleCount >= p.samplesPerTick;
-      }
-    }
-    slot.output = static_cast<uint8_t>(sample + 128);
-    // Position and fraction as one 16.8 number; the step's bytes swapped line up with it.
-    const unsigned step = slot.step;
-    const unsigned at =
-        (unsigned{position} << 8 | slot.fraction) + ((step & 0xFF) << 8 | step >> 8);
-    slot.fraction = static_cast<uint8_t>(at);
-    slot.position = static_cast<uint16_t>(at >> 8);
-    sum += sample;
-  }
+#pragma GCC unroll 8
+  for (int c = 0; c < kChannels; ++c) sum += MixChannel(memory, records, p, c);
   memory[p.DmaBuffer.Linear() + p.writeIndex] =
-      static_cast<uint8_t>(MixDivide(sum, channels + 1) + 128);
+      static_cast<uint8_t>(MixDivide(sum, kChannels + 1) + 128);
   ++p.writeIndex;
 
   if (p.tickCountdown == 0) p.tickCountdown = p.samplesPerTick;
   --p.tickCountdown;
-  if (++p.rowSampleCount >= p.samplesPerRow) NewRow(p, channels);
+  if (++p.rowSampleCount >= p.samplesPerRow) NewRow(p, kChannels);
 }
+
+template <int... kCounts>
+constexpr auto MakeMixBytes(std::integer_sequence<int, kCounts...>) {
+  return std::array{&MixByte<kCounts>...};
+}
+// MixByte for each channel count, 0 to kChannelSlots.
+constexpr auto kMixByte = MakeMixBytes(std::make_integer_sequence<int, kChannelSlots + 1>{});
 
 }  // namespace
 
@@ -250,6 +296,9 @@ void MixStep() {
   }
   if (p.blockReady != 1) return;
   p.blockReady = 0;
-  MixByte(memory, p);
+  // The instrument table's address computed here, outside the pass, so that the pass indexes
+  // one pointer with each instrument number.
+  kMixByte[std::min<int>(p.channelCount, kChannelSlots)](
+      memory, p, reinterpret_cast<const InstrumentRecord*>(memory + p.SampleMemory.Linear()));
   p.blockReady = 1;
 }
