@@ -25,27 +25,6 @@ std::array<std::array<uint8_t, 3>, 256> Palette(const pc::Frame& frame) {
   return palette;
 }
 
-// One row of the linear step: for each output position, the two source positions of the
-// upscaled picture it lies between and the weight of the second.
-struct Tap {
-  int first, second;
-  float weight;
-};
-
-std::vector<Tap> Taps(int source, int multiple, int size) {
-  std::vector<Tap> taps(static_cast<size_t>(size));
-  const int upscaled = source * multiple;
-  const double step = static_cast<double>(upscaled) / size;
-  for (int i = 0; i < size; ++i) {
-    const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, upscaled - 1.0);
-    const int lower = static_cast<int>(centre);
-    const int upper = std::min(lower + 1, upscaled - 1);
-    // Positions in the upscaled picture map back to source pixels by whole multiples.
-    taps[i] = Tap{lower / multiple, upper / multiple, static_cast<float>(centre - lower)};
-  }
-  return taps;
-}
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -96,8 +75,8 @@ void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb) {
 RgbImage ScaleSharp(const RgbImage& image, Size size) {
   const int across = std::max(1, (size.w + image.size.w - 1) / image.size.w);
   const int down = std::max(1, (size.h + image.size.h - 1) / image.size.h);
-  const std::vector<Tap> xs = Taps(image.size.w, across, size.w);
-  const std::vector<Tap> ys = Taps(image.size.h, down, size.h);
+  const std::vector<Tap> xs = LinearTaps(image.size.w, across, size.w);
+  const std::vector<Tap> ys = LinearTaps(image.size.h, down, size.h);
   RgbImage out{size, std::vector<uint8_t>(static_cast<size_t>(size.w) * size.h * 3)};
   auto at = [&image](int x, int y, int c) {
     return static_cast<float>(image.rgb[(static_cast<size_t>(y) * image.size.w + x) * 3 + c]);

@@ -48,6 +48,20 @@ Layout LayOut(Size picture, Size output, ScalingMode mode) {
   return Layout{intermediate, Centred(shown, output)};
 }
 
+std::vector<Tap> LinearTaps(int source, int multiple, int size) {
+  std::vector<Tap> taps(static_cast<size_t>(size));
+  const int upscaled = source * multiple;
+  const double step = static_cast<double>(upscaled) / size;
+  for (int i = 0; i < size; ++i) {
+    const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, upscaled - 1.0);
+    const int lower = static_cast<int>(centre);
+    const int upper = std::min(lower + 1, upscaled - 1);
+    // Positions in the upscaled picture map back to source pixels by whole multiples.
+    taps[i] = Tap{lower / multiple, upper / multiple, static_cast<float>(centre - lower)};
+  }
+  return taps;
+}
+
 Size DefaultWindowSize(Size desktop, bool aspect) {
   const Size shape = ShownShape(Size{320, 200}, aspect);
   const Size wanted = Fit(shape, Size{desktop.w * 3 / 4, desktop.h * 3 / 4});

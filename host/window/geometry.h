@@ -7,6 +7,8 @@
 // linear filtering: pixels stay sharp, and none comes out wider or taller than its neighbours.
 #pragma once
 
+#include <vector>
+
 namespace window {
 
 struct Size {
@@ -37,6 +39,17 @@ Size ShownShape(Size picture, bool aspect);
 // picture is drawn at the largest whole multiples that fit (the vertical one the horizontal
 // times 1.2, rounded, with aspect); when not even one fits, it falls back to the fitted layout.
 Layout LayOut(Size picture, Size output, ScalingMode mode);
+
+// One output position of the linear step along one axis: the two source pixels of the upscaled
+// picture it lies between and the weight of the second.
+struct Tap {
+  int first = 0, second = 0;
+  float weight = 0;
+};
+
+// The taps of each of size output positions when source pixels are first repeated multiple
+// times and that is filtered down (or up) to size.
+std::vector<Tap> LinearTaps(int source, int multiple, int size);
 
 // The window's first size: about three quarters of the desktop, of the picture's shown shape,
 // and never smaller than 640x480 (or its shape at that width, without aspect).
