@@ -29,15 +29,6 @@ bool OpenGlInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
-// The index of the render driver called name, or -1 (the first that works).
-int DriverIndex(const std::string& name) {
-  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) return i;
-  }
-  return -1;
-}
-
 }  // namespace
 
 Screen::~Screen() {
@@ -74,16 +65,18 @@ bool Screen::Open(const std::string& title, const ScreenOptions& options, std::s
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ && OpenGlInSoftware(renderer_)) {
-    // OpenGL without a GPU (Mesa's llvmpipe, a virtual display) spends several times the CPU
-    // of SDL's own software renderer on each frame, as it shades every pixel of every pass
-    // and then copies the result into the window's image; drawing straight into the window's
-    // shared-memory image is far cheaper.
+    // OpenGL without a GPU (Mesa's llvmpipe, a virtual display) shades every pixel of every
+    // pass and then copies the result into the window's image; painting the picture straight
+    // into the window's shared-memory image, and only where it changed, is far cheaper.
     SDL_DestroyRenderer(renderer_);
-    renderer_ = SDL_CreateRenderer(window_, DriverIndex("software"), SDL_RENDERER_TARGETTEXTURE);
+    renderer_ = nullptr;
   }
   if (!renderer_) {
-    error = SDL_GetError();
-    return false;
+    SDL_ClearError();
+    if (!SDL_GetWindowSurface(window_)) {
+      error = SDL_GetError();
+      return false;
+    }
   }
   return true;
 }
@@ -103,7 +96,15 @@ bool Screen::Reserve(SDL_Texture*& texture, Size& size, Size wanted, int access,
   return true;
 }
 
-void Screen::Show(const pc::Frame& frame) {
+void Screen::Show(const pc::Frame& frame, bool whole) {
+  if (renderer_) {
+    ShowWithRenderer(frame);
+  } else {
+    ShowOnSurface(frame, whole);
+  }
+}
+
+void Screen::ShowWithRenderer(const pc::Frame& frame) {
   const Size picture{frame.width, frame.height};
   Size output{};
   SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
@@ -125,6 +126,33 @@ void Screen::Show(const pc::Frame& frame) {
     }
   }
   SDL_RenderPresent(renderer_);
+}
+
+void Screen::ShowOnSurface(const pc::Frame& frame, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  const Size output{surface->w, surface->h};
+  if (surface != surface_ || output != canvas_size_) {
+    // A new image (the window was resized, or went full screen): it holds nothing yet.
+    surface_ = surface;
+    canvas_size_ = output;
+    canvas_.assign(static_cast<size_t>(output.w) * output.h, 0);
+    whole = true;
+  }
+  const Layout layout = frame.width > 0 && frame.height > 0
+                            ? LayOut({frame.width, frame.height}, output, scaling_)
+                            : Layout{};
+  const Rect changed =
+      painter_.Paint(frame, layout, Canvas{canvas_.data(), output.w, output}, whole);
+  if (changed.w <= 0 || changed.h <= 0) return;
+  const uint32_t* from = canvas_.data() + static_cast<size_t>(changed.y) * output.w + changed.x;
+  auto* to = static_cast<uint8_t*>(surface->pixels) +
+             static_cast<size_t>(changed.y) * surface->pitch +
+             static_cast<size_t>(changed.x) * surface->format->BytesPerPixel;
+  SDL_ConvertPixels(changed.w, changed.h, SDL_PIXELFORMAT_ARGB8888, from, output.w * 4,
+                    surface->format->format, to, surface->pitch);
+  const SDL_Rect rect{changed.x, changed.y, changed.w, changed.h};
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 void Screen::ToggleFullScreen() {

@@ -1,8 +1,11 @@
 // The window and what it shows: each frame through the DAC, scaled as a CRT showed it.
 //
-// The frame goes into a texture of its own size, is drawn with nearest-neighbour filtering
-// into an intermediate texture at a whole multiple of that size, and the intermediate is drawn
-// with linear filtering into the picture's place in the window, black bars around it.
+// With a renderer on a GPU the frame goes into a texture of its own size, is drawn with
+// nearest-neighbour filtering into an intermediate texture at a whole multiple of that size,
+// and the intermediate is drawn with linear filtering into the picture's place in the window,
+// black bars around it. Without one the picture is painted the same way on the CPU into the
+// window's own image, and only the part of it that changed is painted and handed to the
+// display.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "host/window/geometry.h"
+#include "host/window/picture_painter.h"
 #include "platform/vga.h"
 
 namespace window {
@@ -31,8 +35,8 @@ class Screen {
   // Opens the window, titled title. False with SDL's reason in error.
   bool Open(const std::string& title, const ScreenOptions& options, std::string& error);
   void SetTitle(const std::string& title);
-  // Draws frame and presents it.
-  void Show(const pc::Frame& frame);
+  // Draws frame and presents it: all of it when whole, else what changed since the last call.
+  void Show(const pc::Frame& frame, bool whole);
   // Borderless desktop full screen, and back to the window at the size it had.
   void ToggleFullScreen();
   uint32_t window_id() const { return SDL_GetWindowID(window_); }
@@ -40,6 +44,8 @@ class Screen {
  private:
   // Makes texture hold a w x h texture of the given access and scale mode.
   bool Reserve(SDL_Texture*& texture, Size& size, Size wanted, int access, SDL_ScaleMode mode);
+  void ShowWithRenderer(const pc::Frame& frame);
+  void ShowOnSurface(const pc::Frame& frame, bool whole);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -49,6 +55,11 @@ class Screen {
   ScalingMode scaling_;
   Size windowed_size_;  // the window's size before it went full screen
   std::vector<uint32_t> argb_;
+  // Without a renderer: the window's image as painted, and the surface it was last copied to.
+  PicturePainter painter_;
+  std::vector<uint32_t> canvas_;
+  Size canvas_size_;
+  SDL_Surface* surface_ = nullptr;
 };
 
 }  // namespace window

@@ -59,7 +59,8 @@ class Session : public pc::MachineHost {
   void Publish(pc::Frame frame, bool force);
   void HandleKey(const SDL_KeyboardEvent& key);
   void DoHotkey(Hotkey hotkey);
-  void ShowLatest();
+  // Shows the latest frame: all of the window when whole, else what changed on it.
+  void ShowLatest(bool whole);
   void UpdateTitle();
   void Report(const std::string& line) { err_ << "veldrin: " << line << "\n" << std::flush; }
   void WriteStats();
@@ -251,13 +252,13 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
   if (key.type == SDL_KEYDOWN && !key.repeat && !probe_) probe_ = KeyProbe{Clock::now(), frame};
 }
 
-void Session::ShowLatest() {
+void Session::ShowLatest(bool whole) {
   {
     std::lock_guard lock(mutex_);
     if (fresh_) shown_ = latest_;
     fresh_ = false;
   }
-  screen_.Show(shown_);
+  screen_.Show(shown_, whole);
   ++presented_;
   if (probe_ && shown_.number > probe_->frame) {
     latencies_.emplace_back(Ms(Clock::now() - probe_->pressed), shown_.number - probe_->frame);
@@ -299,7 +300,7 @@ int Session::Run(const std::function<void()>& entry) {
     Report("no sound: " + (error.empty() ? std::string(SDL_GetError()) : error));
   }
   UpdateTitle();
-  screen_.Show(shown_);
+  screen_.Show(shown_, true);
 
   machine_.SetPacer(&pacer_);
   machine_.SetHost(this);
@@ -319,7 +320,7 @@ int Session::Run(const std::function<void()>& entry) {
   while (!stopping_) {
     SDL_Event event;
     if (!SDL_WaitEvent(&event)) break;
-    bool show = false;
+    bool show = false, whole = false;
     do {
       if (event.type == frame_event_) {
         show = true;
@@ -330,12 +331,12 @@ int Session::Run(const std::function<void()>& entry) {
       } else if (event.type == SDL_WINDOWEVENT &&
                  (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                   event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
-        show = true;
+        show = whole = true;
       } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-        show = true;
+        show = whole = true;
       }
     } while (!stopping_ && SDL_PollEvent(&event));
-    if (show && !stopping_) ShowLatest();
+    if (show && !stopping_) ShowLatest(whole);
     if (!end_shown_ && machine_ended()) {
       end_shown_ = true;
       UpdateTitle();
