@@ -61,13 +61,18 @@ RgbImage ToRgb(const pc::Frame& frame) {
   return image;
 }
 
-void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb) {
+std::array<uint32_t, 256> ArgbPalette(const pc::Frame& frame) {
   const auto palette = Palette(frame);
   std::array<uint32_t, 256> words{};
   for (int i = 0; i < 256; ++i) {
     words[i] =
         0xFF000000u | uint32_t{palette[i][0]} << 16 | uint32_t{palette[i][1]} << 8 | palette[i][2];
   }
+  return words;
+}
+
+void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb) {
+  const auto words = ArgbPalette(frame);
   argb.resize(frame.pixels.size());
   for (size_t i = 0; i < frame.pixels.size(); ++i) argb[i] = words[frame.pixels[i]];
 }

@@ -2,6 +2,7 @@
 // and at the 4:3 size a screenshot is kept at.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,7 +22,10 @@ struct RgbImage {
 // Each pixel's DAC entry, every 6-bit level scaled to 8 bits.
 RgbImage ToRgb(const pc::Frame& frame);
 
-// The same in 32-bit 0xAARRGGBB words, as the window's texture takes them.
+// The DAC's entries as 32-bit 0xAARRGGBB words, as the window takes them.
+std::array<uint32_t, 256> ArgbPalette(const pc::Frame& frame);
+
+// Each pixel's entry of that palette.
 void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb);
 
 // Scales as the window does: nearest neighbour up to the first whole multiple at or above

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/window/frame_image.h"
 
@@ -45,11 +46,11 @@ void PicturePainter::Prepare(Size picture, const Layout& layout) {
 }
 
 void PicturePainter::FilterRow(int y) {
-  const uint32_t* in = &argb_[static_cast<size_t>(y) * picture_.w];
+  const uint8_t* in = &pixels_[static_cast<size_t>(y) * picture_.w];
   uint32_t* out = &rows_[static_cast<size_t>(y) * layout_.dest.w];
   for (size_t x = 0; x < across_.size(); ++x) {
     const Step& s = across_[x];
-    out[x] = Mix(in[s.first], in[s.second], static_cast<uint32_t>(s.weight));
+    out[x] = Mix(palette_[in[s.first]], palette_[in[s.second]], static_cast<uint32_t>(s.weight));
   }
 }
 
@@ -86,8 +87,8 @@ Rect PicturePainter::Paint(const pc::Frame& frame, const Layout& layout, const C
       layout_ = layout;
       dac_ = frame.dac;
       pixels_ = frame.pixels;
+      palette_ = ArgbPalette(frame);
       Prepare(picture, layout);
-      ToArgb(frame, argb_);
       for (int y = 0; y < picture.h; ++y) FilterRow(y);
       Blend(canvas, 0, layout.dest.h, 0, layout.dest.w);
     }
@@ -98,21 +99,23 @@ Rect PicturePainter::Paint(const pc::Frame& frame, const Layout& layout, const C
   int top = picture.h, bottom = -1, left = picture.w, right = -1;
   for (int y = 0; y < picture.h; ++y) {
     const size_t row = static_cast<size_t>(y) * picture.w;
-    const auto old_begin = pixels_.begin() + static_cast<std::ptrdiff_t>(row);
-    const auto new_begin = frame.pixels.begin() + static_cast<std::ptrdiff_t>(row);
-    auto [old_at, new_at] = std::mismatch(old_begin, old_begin + picture.w, new_begin);
-    if (old_at == old_begin + picture.w) continue;
+    const uint8_t* old_row = &pixels_[row];
+    const uint8_t* new_row = &frame.pixels[row];
+    if (std::memcmp(old_row, new_row, static_cast<size_t>(picture.w)) == 0) continue;
+    int first = 0, last = picture.w - 1;
+    while (old_row[first] == new_row[first]) ++first;
+    while (old_row[last] == new_row[last]) --last;
     top = std::min(top, y);
     bottom = y;
-    left = std::min(left, static_cast<int>(old_at - old_begin));
-    int last = picture.w - 1;
-    while (old_begin[last] == new_begin[last]) --last;
+    left = std::min(left, first);
     right = std::max(right, last);
   }
   if (bottom < 0) return Rect{};
 
-  std::copy(frame.pixels.begin(), frame.pixels.end(), pixels_.begin());
-  ToArgb(frame, argb_);
+  const auto rows_begin = static_cast<std::ptrdiff_t>(top) * picture.w;
+  const auto rows_end = static_cast<std::ptrdiff_t>(bottom + 1) * picture.w;
+  std::copy(frame.pixels.begin() + rows_begin, frame.pixels.begin() + rows_end,
+            pixels_.begin() + rows_begin);
   for (int y = top; y <= bottom; ++y) FilterRow(y);
   const auto [y0, y1] = Reach(down_, top, bottom);
   const auto [x0, x1] = Reach(across_, left, right);

@@ -47,7 +47,7 @@ class PicturePainter {
   Layout layout_;
   std::array<uint8_t, 768> dac_{};
   std::vector<uint8_t> pixels_;  // the frame drawn last
-  std::vector<uint32_t> argb_;
+  std::array<uint32_t, 256> palette_{};
   std::vector<Step> across_, down_;
   std::vector<uint32_t> rows_;  // each picture row filtered across layout_.dest.w
 };
