@@ -12,4 +12,3 @@ void MixStep();
 void ResetSequencer();
 // samplesPerTick from samplesPerRow and speed; restarts the tick clock.
 void UpdateTickLength();
-void ClearPatterns();
