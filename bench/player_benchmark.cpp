@@ -8,16 +8,11 @@
 #include "platform/pc.h"
 #include "player/mixer.h"
 #include "player/player_data.h"
+#include "player/player_dos.h"
 #include "startup/data_segment.h"
 #include "tests/support/program_machine.h"
 
 namespace {
-
-pc::Far Alloc(uint16_t paragraphs) {
-  pc::Regs regs{.ax = 0x4800, .bx = paragraphs};
-  pc::Int(0x21, regs);
-  return regs.carry ? pc::Far{} : pc::Far{0, regs.ax};
-}
 
 // A song of `channels` channels, every one playing a looped 20,000-byte sample at a different
 // note, with volumes and an arpeggio so that every branch of the channel pass runs.
@@ -28,9 +23,9 @@ void BuildSong(int channels) {
                   .es = layout.psp};
   pc::Int(0x21, shrink);
   PlayerData& p = Data().player;
-  p.PatternMemory = Alloc(0x1000);
-  p.SampleMemory = Alloc(0x4000);
-  p.DmaBuffer = Alloc(0x1000);
+  p.PatternMemory = PlayerAlloc(0x1000);
+  p.SampleMemory = PlayerAlloc(0x4000);
+  p.DmaBuffer = PlayerAlloc(0x1000);
   for (int n = 0; n < kNoteCount; ++n) p.NoteTable[n] = static_cast<uint16_t>(0x4000 + n * 0x0300);
   p.channelCount = static_cast<uint8_t>(channels);
   p.instrumentCount = 1;
