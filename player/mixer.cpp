@@ -71,13 +71,9 @@ void SongCommand(PlayerData& p, ChannelSlot& slot) {
       p.row = 64;
       break;
     case kSetSpeed:
-      p.speed = slot.info;
-      p.samplesPerRow = RowLength();
-      slot.command = 0;
-      UpdateTickLength();
-      break;
     case kSetTempo:
-      p.tempo = slot.info;
+      // Either one changes the row length, and with it the tick length.
+      (slot.command == kSetSpeed ? p.speed : p.tempo) = slot.info;
       p.samplesPerRow = RowLength();
       slot.command = 0;
       UpdateTickLength();
