@@ -1,6 +1,7 @@
 // Frames as indexed PNG pictures: colour type 3, the 256 DAC entries as the palette.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,11 @@ namespace host {
 // Writes frame's pixels (palette indices) with its DAC as the palette, each 6-bit level scaled
 // to 8 bits. False with a reason in error when the file cannot be written.
 bool WritePng(const std::filesystem::path& file, const pc::Frame& frame, std::string& error);
+
+// Writes width x height 8-bit red, green, blue triples, row by row, as a truecolour PNG. False
+// with a reason in error.
+bool WriteRgbPng(const std::filesystem::path& file, int width, int height, const uint8_t* rgb,
+                 std::string& error);
 
 // The DAC's 6-bit level as an 8-bit colour component: (v * 255 + 31) / 63, rounded to nearest.
 constexpr uint8_t DacTo8Bit(uint8_t level) {

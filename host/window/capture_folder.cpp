@@ -45,7 +45,8 @@ std::vector<std::filesystem::path> WriteScreenshot(const std::filesystem::path& 
   std::vector<std::filesystem::path> files =
       NextCaptureFiles(dir, "image", {".png", "-raw.png"}, error);
   if (files.empty()) return {};
-  if (!WriteRgbPng(files[0], ScaleSharp(ToRgb(frame), kScreenshotSize), error) ||
+  const RgbImage shot = ScaleSharp(ToRgb(frame), kScreenshotSize);
+  if (!host::WriteRgbPng(files[0], shot.size.w, shot.size.h, shot.rgb.data(), error) ||
       !host::WritePng(files[1], frame, error)) {
     return {};
   }

@@ -1,14 +1,9 @@
 #include "host/window/frame_image.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "host/png_writer.h"
 
@@ -23,30 +18,6 @@ std::array<std::array<uint8_t, 3>, 256> Palette(const pc::Frame& frame) {
     for (int c = 0; c < 3; ++c) palette[i][c] = host::DacTo8Bit(frame.dac[i * 3 + c]);
   }
   return palette;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// libpng reports errors by longjmp; only plain data lives in this frame.
-const char* WriteRgbStream(std::FILE* out, const RgbImage& image, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return "out of memory";
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return "libpng could not write it";
-  }
-  png_init_io(png, out);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.size.w),
-               static_cast<png_uint_32>(image.size.h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return nullptr;
 }
 
 }  // namespace
@@ -101,27 +72,6 @@ RgbImage ScaleSharp(const RgbImage& image, Size size) {
     }
   }
   return out;
-}
-
-bool WriteRgbPng(const std::filesystem::path& file, const RgbImage& image, std::string& error) {
-  std::vector<png_bytep> rows(static_cast<size_t>(image.size.h));
-  auto* bytes = const_cast<uint8_t*>(image.rgb.data());
-  for (int y = 0; y < image.size.h; ++y)
-    rows[y] = bytes + static_cast<size_t>(y) * image.size.w * 3;
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-  if (!out) {
-    error = std::strerror(errno);
-    return false;
-  }
-  if (const char* failure = WriteRgbStream(out.get(), image, rows.data())) {
-    error = failure;
-    return false;
-  }
-  if (std::fclose(out.release()) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace window

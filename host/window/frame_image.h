@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "host/window/geometry.h"
@@ -31,8 +29,5 @@ void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb);
 // Scales as the window does: nearest neighbour up to the first whole multiple at or above
 // size in each direction, then linear filtering down to size.
 RgbImage ScaleSharp(const RgbImage& image, Size size);
-
-// Writes a truecolour PNG. False with a reason in error.
-bool WriteRgbPng(const std::filesystem::path& file, const RgbImage& image, std::string& error);
 
 }  // namespace window
