@@ -23,10 +23,7 @@ void Succeed(Regs& regs) {
 
 }  // namespace
 
-Dos::Dos(Machine& machine)
-    : machine_(machine),
-      names_(machine.config().data_dir),
-      current_dir_(machine.config().data_dir) {
+Dos::Dos(Machine& machine) : machine_(machine), names_(machine.config().data_dir) {
   InitArena();
 }
 

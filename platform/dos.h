@@ -63,7 +63,7 @@ class Dos {
   // counted from the program's first memory service: before it, the program holds the whole
   // arena that DOS handed it at start.
   uint32_t high_water_paragraphs() const { return high_water_; }
-  const std::filesystem::path& current_dir() const { return current_dir_; }
+  std::filesystem::path current_dir() const { return names_.HostPath(current_); }
   Far dta() const { return dta_; }
 
  private:
@@ -144,7 +144,6 @@ class Dos {
   Far dta_ = kSystemDta;
   HostNames names_;
   HostDir current_;                                                // inside the data directory
-  std::filesystem::path current_dir_;                              // its host path
   std::array<std::unique_ptr<Open>, kHandlesPerProgram> handles_;  // index = handle
   std::vector<SearchDir> searches_;
   std::map<HostDir, uint16_t> search_ids_;

@@ -242,7 +242,6 @@ void Dos::ChangeDir(Regs& regs) {
       names_.Walk(parsed.from_root ? HostDir{} : current_, parsed.components);
   if (!dir) return Fail(regs, dos_error::kPathNotFound);
   current_ = std::move(*dir);
-  current_dir_ = names_.HostPath(current_);
   regs.carry = false;
 }
 
