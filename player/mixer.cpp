@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint16_t kBlock0Full = 0x100, kBlock1Full = 0x8100;
 constexpr uint8_t kTakeDefaultVolume = 0xFF;
-constexpr uint8_t kVolumeZero = 0xFF;
 
 enum Command : uint8_t {
   kSetSpeed = 1,       // A

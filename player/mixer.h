@@ -2,8 +2,12 @@
 // playing.
 #pragma once
 
+#include <cstdint>
+
 inline constexpr int kRows = 64;
 inline constexpr int kCellBytes = 5;
+// A cell's volume byte for volume 0: the byte 0 means the cell sets no volume.
+inline constexpr uint8_t kVolumeZero = 0xFF;
 inline constexpr int kMaxVolume = 64;
 
 // Produces at most one output byte; returns at once while idle or while the block is full.

@@ -22,7 +22,6 @@ constexpr uint8_t kEmptyVolume = 64;
 constexpr uint8_t kCommandBreak = 3;
 constexpr uint8_t kHasNote = 0x20, kHasVolume = 0x40, kHasCommand = 0x80;
 constexpr uint8_t kChannelBits = 0x1F;
-constexpr uint8_t kVolumeZero = 0xFF;
 
 // What LoadSong's steps share: the open file, and the file's own order and instrument counts,
 // which place the parapointers even when fewer orders or instruments are kept.
