@@ -9,18 +9,13 @@
 
 namespace window {
 
-namespace {
-
-// The DAC's 256 entries as 8-bit colours.
-std::array<std::array<uint8_t, 3>, 256> Palette(const pc::Frame& frame) {
-  std::array<std::array<uint8_t, 3>, 256> palette{};
+RgbPalette Palette(const pc::Frame& frame) {
+  RgbPalette palette{};
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) palette[i][c] = host::DacTo8Bit(frame.dac[i * 3 + c]);
   }
   return palette;
 }
-
-}  // namespace
 
 RgbImage ToRgb(const pc::Frame& frame) {
   const auto palette = Palette(frame);

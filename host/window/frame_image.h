@@ -17,6 +17,10 @@ struct RgbImage {
   std::vector<uint8_t> rgb;
 };
 
+// The DAC's 256 entries as 8-bit red, green, blue.
+using RgbPalette = std::array<std::array<uint8_t, 3>, 256>;
+RgbPalette Palette(const pc::Frame& frame);
+
 // Each pixel's DAC entry, every 6-bit level scaled to 8 bits.
 RgbImage ToRgb(const pc::Frame& frame);
 

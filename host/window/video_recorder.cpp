@@ -11,8 +11,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/png_writer.h"
 #include "host/wav_writer.h"
+#include "host/window/frame_image.h"
 
 extern char** environ;
 
@@ -132,12 +132,13 @@ void VideoRecorder::AddFrame(const pc::Frame& frame) {
   if (!recording() || broken_) return;
   canvas_.resize(size_t{kWidth} * kHeight * 3);
   const int across = kWidth / std::max(1, frame.width), down = kHeight / std::max(1, frame.height);
+  const RgbPalette palette = Palette(frame);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const int sx = x / across, sy = y / down;
       const uint8_t index = frame.pixels[static_cast<size_t>(sy) * frame.width + sx];
       uint8_t* out = &canvas_[(static_cast<size_t>(y) * kWidth + x) * 3];
-      for (int c = 0; c < 3; ++c) out[c] = host::DacTo8Bit(frame.dac[index * 3 + c]);
+      std::memcpy(out, palette[index].data(), 3);
     }
   }
   size_t written = 0;
