@@ -16,3 +16,4 @@ void MixStep();
 void ResetSequencer();
 // samplesPerTick from samplesPerRow and speed; restarts the tick clock.
 void UpdateTickLength();
+void ClearPatterns();

@@ -1,6 +1,8 @@
 // The sequencer's start state and its row and tick lengths.
 #include <algorithm>
+#include <cstring>
 
+#include "platform/pc.h"
 #include "player/mixer.h"
 #include "player/sb_output.h"
 #include "player/sequencer.h"
@@ -43,4 +45,9 @@ void ResetSequencer() {
   }
   p.samplesPerRow = RowLength();
   p.rowSampleCount = 0;
+}
+
+void ClearPatterns() {
+  const pc::Far patterns = Data().player.PatternMemory;
+  if (!patterns.IsNull()) std::memset(pc::Mem().Span(patterns, 0x10000), 0, 0x10000);
 }
