@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "player/mixer.h"
+#include "player/player_dos.h"
 #include "player/player_memory.h"
 #include "player/s3m_loader.h"
 #include "startup/data_segment.h"
@@ -51,10 +52,8 @@ int16_t PlayerTest::Load(const s3m::Module& module, const std::string& name) {
 pc::Far PlayerTest::Text(const std::string& text) {
   EXPECT_LT(text.size(), 64u);
   if (text_.IsNull()) {
-    pc::Regs regs{.ax = 0x4800, .bx = 4};
-    pc::Int(0x21, regs);
-    EXPECT_FALSE(regs.carry);
-    text_ = pc::Far{0, regs.ax};
+    text_ = PlayerAlloc(4);
+    EXPECT_FALSE(text_.IsNull());
   }
   const pc::Far at = text_;
   std::memcpy(pc::Mem().Span(at, static_cast<uint32_t>(text.size() + 1)), text.c_str(),
@@ -64,10 +63,8 @@ pc::Far PlayerTest::Text(const std::string& text) {
 
 void PlayerTest::StartMixing() {
   if (mix_buffer_.IsNull()) {
-    pc::Regs regs{.ax = 0x4800, .bx = 0x1000};
-    pc::Int(0x21, regs);
-    ASSERT_FALSE(regs.carry);
-    mix_buffer_ = pc::Far{0, regs.ax};
+    mix_buffer_ = PlayerAlloc(0x1000);
+    ASSERT_FALSE(mix_buffer_.IsNull());
   }
   player().DmaBuffer = mix_buffer_;
   ResetSequencer();
