@@ -90,9 +90,17 @@ class Dos {
   };
   // A path argument split into the directory it names and its last component.
   struct Resolved {
-    uint16_t error = 0;  // path not found, or file not found for a bad last component
+    uint16_t error = 0;  // path not found
     HostDir dir;
     std::string last;
+  };
+  // What create and open need before they look at the file: a free handle, the directory,
+  // and the last component in FCB form (nullopt when it is no valid name).
+  struct FileTarget {
+    uint16_t error = 0;
+    uint16_t handle = 0;
+    HostDir dir;
+    std::optional<Fcb> name;
   };
   // A directory the find services searched; the DTA names it by its index.
   struct SearchDir {
@@ -118,6 +126,7 @@ class Dos {
   // dos_files.cpp
   std::optional<std::string> ReadPath(Far at) const;
   Resolved ResolveParent(Far path) const;
+  FileTarget ResolveFileTarget(Far path) const;
   void FileService(Regs& regs);
   void Create(Regs& regs);
   void OpenFile(Regs& regs);

@@ -73,6 +73,16 @@ Dos::Resolved Dos::ResolveParent(Far path) const {
   return resolved;
 }
 
+// A free handle is looked for before the path is read, and "." or ".." is never a file.
+Dos::FileTarget Dos::ResolveFileTarget(Far path) const {
+  const std::optional<uint16_t> handle = FreeHandle();
+  if (!handle) return {dos_error::kTooManyOpenFiles, 0, {}, {}};
+  Resolved resolved = ResolveParent(path);
+  if (resolved.error) return {resolved.error, 0, {}, {}};
+  if (IsDots(resolved.last)) return {dos_error::kAccessDenied, 0, {}, {}};
+  return {0, *handle, std::move(resolved.dir), ToFcb(resolved.last, false)};
+}
+
 Dos::Open* Dos::Handle(uint16_t handle) {
   return handle < handles_.size() ? handles_[handle].get() : nullptr;
 }
@@ -118,29 +128,25 @@ void Dos::Create(Regs& regs) {
   if (regs.cx & (dos_attr::kVolume | dos_attr::kDirectory)) {
     return Fail(regs, dos_error::kAccessDenied);
   }
-  const std::optional<uint16_t> handle = FreeHandle();
-  if (!handle) return Fail(regs, dos_error::kTooManyOpenFiles);
-  const Resolved resolved = ResolveParent(Far{regs.dx, regs.ds});
-  if (resolved.error) return Fail(regs, resolved.error);
-  if (IsDots(resolved.last)) return Fail(regs, dos_error::kAccessDenied);
-  const std::optional<Fcb> fcb = ToFcb(resolved.last, false);
-  if (!fcb) return Fail(regs, dos_error::kPathNotFound);
+  const FileTarget target = ResolveFileTarget(Far{regs.dx, regs.ds});
+  if (target.error) return Fail(regs, target.error);
+  if (!target.name) return Fail(regs, dos_error::kPathNotFound);
 
-  const std::filesystem::path dir = names_.HostPath(resolved.dir);
+  const std::filesystem::path dir = names_.HostPath(target.dir);
   int fd;
-  if (const std::optional<DirEntry> existing = names_.Find(resolved.dir, *fcb)) {
+  if (const std::optional<DirEntry> existing = names_.Find(target.dir, *target.name)) {
     if (existing->attributes & (dos_attr::kDirectory | dos_attr::kReadOnly)) {
       return Fail(regs, dos_error::kAccessDenied);
     }
     fd = open((dir / existing->host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   } else {
     // O_EXCL: a host entry DOS cannot see (a link leading outside) is never followed.
-    fd = open((dir / FcbName(*fcb)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open((dir / FcbName(*target.name)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 && (regs.cx & dos_attr::kReadOnly)) fchmod(fd, 0444);
   }
   if (fd < 0) return Fail(regs, dos_error::kAccessDenied);
-  handles_[*handle] = std::make_unique<Open>(fd, kAccessReadWrite);
-  Succeed(regs, *handle);
+  handles_[target.handle] = std::make_unique<Open>(fd, kAccessReadWrite);
+  Succeed(regs, target.handle);
 }
 
 void Dos::OpenFile(Regs& regs) {
@@ -148,24 +154,20 @@ void Dos::OpenFile(Regs& regs) {
   if (access > kAccessReadWrite || (regs.al() & kReservedAccessBit)) {
     return Fail(regs, dos_error::kInvalidAccess);
   }
-  const std::optional<uint16_t> handle = FreeHandle();
-  if (!handle) return Fail(regs, dos_error::kTooManyOpenFiles);
-  const Resolved resolved = ResolveParent(Far{regs.dx, regs.ds});
-  if (resolved.error) return Fail(regs, resolved.error);
-  if (IsDots(resolved.last)) return Fail(regs, dos_error::kAccessDenied);
-  const std::optional<Fcb> fcb = ToFcb(resolved.last, false);
-  const std::optional<DirEntry> entry = fcb ? names_.Find(resolved.dir, *fcb) : std::nullopt;
+  const FileTarget target = ResolveFileTarget(Far{regs.dx, regs.ds});
+  if (target.error) return Fail(regs, target.error);
+  const std::optional<DirEntry> entry =
+      target.name ? names_.Find(target.dir, *target.name) : std::nullopt;
   if (!entry) return Fail(regs, dos_error::kFileNotFound);
   if ((entry->attributes & dos_attr::kDirectory) ||
       ((entry->attributes & dos_attr::kReadOnly) && access != kAccessRead)) {
     return Fail(regs, dos_error::kAccessDenied);
   }
   const int flags = access == kAccessRead ? O_RDONLY : access == kAccessWrite ? O_WRONLY : O_RDWR;
-  const int fd =
-      open((names_.HostPath(resolved.dir) / entry->host_name).c_str(), flags | O_CLOEXEC);
+  const int fd = open((names_.HostPath(target.dir) / entry->host_name).c_str(), flags | O_CLOEXEC);
   if (fd < 0) return Fail(regs, dos_error::kAccessDenied);
-  handles_[*handle] = std::make_unique<Open>(fd, access);
-  Succeed(regs, *handle);
+  handles_[target.handle] = std::make_unique<Open>(fd, access);
+  Succeed(regs, target.handle);
 }
 
 void Dos::Close(Regs& regs) {
