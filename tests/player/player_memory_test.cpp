@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "player/mixer.h"
 #include "player/player_memory.h"
 #include "startup/data_segment.h"
 #include "tests/player/player_fixture.h"
@@ -100,6 +101,17 @@ TEST_F(PlayerMemoryTest, InitAfterFreeClearsThePreviousSong) {
   const uint8_t* samples = pc::Mem().Span(player().SampleMemory, 0x40000);
   for (uint32_t i = 0; i < 0x10000; ++i) ASSERT_EQ(patterns[i], 0) << i;
   for (uint32_t i = 0; i < 0x40000; ++i) ASSERT_EQ(samples[i], 0x80) << i;
+}
+
+TEST_F(PlayerMemoryTest, ClearPatternsZeroesThePatternBlockOnly) {
+  Init();
+  std::memset(pc::Mem().Span(player().PatternMemory, 0x10000), 0x33, 0x10000);
+  std::memset(pc::Mem().Span(player().SampleMemory, 0x40000), 0x44, 0x40000);
+  ClearPatterns();
+  const uint8_t* patterns = pc::Mem().Span(player().PatternMemory, 0x10000);
+  const uint8_t* samples = pc::Mem().Span(player().SampleMemory, 0x40000);
+  for (uint32_t i = 0; i < 0x10000; ++i) ASSERT_EQ(patterns[i], 0) << i;
+  for (uint32_t i = 0; i < 0x40000; ++i) ASSERT_EQ(samples[i], 0x44) << i;
 }
 
 }  // namespace
