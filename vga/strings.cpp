@@ -10,11 +10,7 @@ constexpr uint32_t kSegmentBytes = 0x10000;
 }  // namespace
 
 uint8_t StringLength(pc::Far text) {
-  uint8_t count = 0;
-  for (uint32_t i = 0; i < kSegmentBytes && pc::Peek8(text + static_cast<uint16_t>(i)) != 0; ++i) {
-    ++count;
-  }
-  return count;
+  return StringIndexOf(0, text);
 }
 
 void StringCopy(pc::Far dest, pc::Far src) {
