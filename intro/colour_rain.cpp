@@ -5,12 +5,12 @@
 #include "platform/pc.h"
 #include "startup/data_segment.h"
 #include "startup/memory_blocks.h"
+#include "vga/screen.h"
 
 namespace {
 
 // The upper memory area, where an adapter's ROM or nothing is found: arbitrary numbers.
 constexpr uint16_t kUpperMemorySegment = 0xC800;
-constexpr uint16_t kScreenSegment = 0xA000;
 constexpr uint8_t kMaxStep = 5;
 constexpr uint8_t kBandRepeats = 320 / kTileSize;
 constexpr uint8_t kBandCopies = 200 / kTileSize;
@@ -55,7 +55,7 @@ void ShowRain(pc::Far block, pc::Far band) {
       std::memcpy(lines + 320 * j + kTileSize * m, table.rows[j], kTileSize);
     }
   }
-  uint8_t* screen = pc::Mem().Span(pc::Far{0, kScreenSegment}, kRainBandBytes * kBandCopies);
+  uint8_t* screen = ScreenBytes(0, kRainBandBytes * kBandCopies);
   for (uint8_t copy = 0; copy < kBandCopies; ++copy) {
     std::memcpy(screen + kRainBandBytes * copy, lines, kRainBandBytes);
   }
