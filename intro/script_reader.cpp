@@ -52,24 +52,26 @@ uint8_t ReadScriptByte(pc::Far reader) {
 }
 
 // The typing cursor onto the cell where the next character goes.
-void PlaceCursor(const ScriptReader& r) {
-  Sprite& cursor = Data().intro.MenuCursor;
-  cursor.x = static_cast<uint16_t>(r.cursorColumn * 8);
-  cursor.y = static_cast<uint16_t>(r.cursorRow * 7 + 32);
-}
 void PlaceCursorX(const ScriptReader& r) {
   Data().intro.MenuCursor.x = static_cast<uint16_t>(r.cursorColumn * 8);
 }
 void PlaceCursorY(const ScriptReader& r) {
   Data().intro.MenuCursor.y = static_cast<uint16_t>(r.cursorRow * 7 + 32);
 }
+void PlaceCursor(const ScriptReader& r) {
+  PlaceCursorX(r);
+  PlaceCursorY(r);
+}
+
+// To the margin of the next line; the last typing row is typed over again.
+void NextLine(ScriptReader& r) {
+  r.cursorColumn = r.margin;
+  if (r.cursorRow < kLastTypingRow) ++r.cursorRow;
+  PlaceCursor(r);
+}
 
 void LineEnd(ScriptReader& r) {
-  if (r.newlineArmed == 1) {
-    r.cursorColumn = r.margin;
-    if (r.cursorRow < kLastTypingRow) ++r.cursorRow;
-    PlaceCursor(r);
-  }
+  if (r.newlineArmed == 1) NextLine(r);
   r.lineHasText = 0;
 }
 
@@ -80,9 +82,7 @@ void Type(ScriptReader& r, uint8_t b) {
     Sprite& cursor = Data().intro.MenuCursor;  // packed: its fields are not bound by reference
     cursor.x = static_cast<uint16_t>(cursor.x + 8);
   } else {
-    r.cursorColumn = r.margin;
-    if (r.cursorRow < kLastTypingRow) ++r.cursorRow;
-    PlaceCursor(r);
+    NextLine(r);
   }
   r.lineHasText = 1;
   r.newlineArmed = 1;
