@@ -26,11 +26,11 @@ constexpr uint8_t kModeSingleRead = 0x18;  // demand, increment, auto-initialise
 constexpr uint8_t kLastDmaChannel = 3;
 constexpr uint8_t kKeyboardVector = 9;
 
-uint16_t BasePort() {
+}  // namespace
+
+uint16_t CardBasePort() {
   return static_cast<uint16_t>(0x200 + Data().player.portByte);
 }
-
-}  // namespace
 
 void WaitMicroseconds(uint32_t count) {
   pc::Regs regs{
@@ -39,14 +39,14 @@ void WaitMicroseconds(uint32_t count) {
 }
 
 void ResetDsp() {
-  pc::Out8(BasePort() + kResetPort, 1);
+  pc::Out8(CardBasePort() + kResetPort, 1);
   WaitMicroseconds(4);
-  pc::Out8(BasePort() + kResetPort, 0);
+  pc::Out8(CardBasePort() + kResetPort, 0);
   WaitMicroseconds(1);
 }
 
 void DspWrite(uint8_t value) {
-  const uint16_t port = BasePort() + kWritePort;
+  const uint16_t port = CardBasePort() + kWritePort;
   for (int i = 0; i < kWriteAttempts; ++i) {
     if (!(pc::In8(port) & kBusy)) {
       pc::Out8(port, value);

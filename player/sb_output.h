@@ -6,6 +6,8 @@
 #include "platform/far.h"
 
 inline constexpr uint16_t kNominalRate = 44000;
+// The card's I/O base: 200h plus the configured port byte.
+uint16_t CardBasePort();
 
 void ResetDsp();
 void SpeakerOn();

@@ -71,7 +71,7 @@ void UnhookCardIrq() {
 uint32_t CardIrqHandler(uint32_t) {
   PlayerData& p = Data().player;
   p.blockReady = 0;
-  pc::In8(static_cast<uint16_t>(0x200 + p.portByte + kAcknowledgePort));
+  pc::In8(CardBasePort() + kAcknowledgePort);
   if (p.blockState == 0) {
     p.writeIndex = 0;
     p.blockState = 1;
