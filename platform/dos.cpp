@@ -77,8 +77,7 @@ void Dos::Service(Regs& regs) {
       FindNext(regs);
       break;
     default:
-      regs.carry = true;
-      regs.ax = dos_error::kInvalidFunction;
+      Fail(regs, dos_error::kInvalidFunction);
       break;
   }
 }

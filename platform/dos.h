@@ -107,6 +107,12 @@ class Dos {
     std::vector<DirEntry> entries;  // "." and ".." first in a subdirectory, then by name
   };
 
+  // A service's failure as DOS reports it: carry set, the error code in AX.
+  static void Fail(Regs& regs, uint16_t error) {
+    regs.carry = true;
+    regs.ax = error;
+  }
+
   // dos.cpp
   void PrintString(Regs& regs);
   uint16_t CurrentOwner() const { return psp_ ? psp_ : kSystemOwner; }

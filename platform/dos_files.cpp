@@ -21,11 +21,6 @@ constexpr uint8_t kAccessRead = 0, kAccessWrite = 1, kAccessReadWrite = 2;
 // meaning without other programs and are accepted as they are.
 constexpr uint8_t kAccessBits = 0x07, kReservedAccessBit = 0x08;
 
-void Fail(Regs& regs, uint16_t error) {
-  regs.carry = true;
-  regs.ax = error;
-}
-
 void Succeed(Regs& regs, uint16_t ax) {
   regs.carry = false;
   regs.ax = ax;

@@ -28,17 +28,11 @@ constexpr uint8_t kAskedFor = dos_attr::kHidden | dos_attr::kSystem | dos_attr::
 void Dos::FindFirst(Regs& regs) {
   const uint8_t attributes = regs.cl();
   const Resolved resolved = ResolveParent(Far{regs.dx, regs.ds});
-  if (resolved.error) {
-    regs.carry = true;
-    regs.ax = dos_error::kPathNotFound;
-    return;
-  }
+  if (resolved.error) return Fail(regs, dos_error::kPathNotFound);
   const std::optional<Fcb> pattern = ToFcb(resolved.last, true);
   std::optional<std::vector<DirEntry>> entries = names_.List(resolved.dir);
   if (!pattern || !entries) {
-    regs.carry = true;
-    regs.ax = pattern ? dos_error::kPathNotFound : dos_error::kFileNotFound;
-    return;
+    return Fail(regs, pattern ? dos_error::kPathNotFound : dos_error::kFileNotFound);
   }
   if (!resolved.dir.empty()) {
     // A subdirectory's own entries come first, dated as the directory itself.
@@ -62,9 +56,7 @@ void Dos::FindFirst(Regs& regs) {
 
   // A search for the volume label alone finds only the label, and this disk has none.
   if (attributes == dos_attr::kVolume || !FindFrom(it->second, 0, *pattern, attributes)) {
-    regs.carry = true;
-    regs.ax = dos_error::kNoMoreFiles;
-    return;
+    return Fail(regs, dos_error::kNoMoreFiles);
   }
   regs.carry = false;
 }
@@ -79,9 +71,7 @@ void Dos::FindNext(Regs& regs) {
   const bool valid = memory.Read8(dta_ + kStateDrive) == kDriveC && dir_id < searches_.size();
   if (!valid || !FindFrom(dir_id, memory.Read16(dta_ + kStateIndex), pattern,
                           memory.Read8(dta_ + kStateAttributes))) {
-    regs.carry = true;
-    regs.ax = dos_error::kNoMoreFiles;
-    return;
+    return Fail(regs, dos_error::kNoMoreFiles);
   }
   regs.carry = false;
 }
