@@ -6,6 +6,7 @@
 #include "startup/data_segment.h"
 #include "startup/memory_blocks.h"
 #include "startup/program_entry.h"
+#include "vga/font.h"
 #include "vga/sprites.h"
 
 namespace {
@@ -62,12 +63,9 @@ void CreateMenuCursor() {
   cursor.frame = 0;
   cursor.frameTime = kFirstAnimationCall;
 
-  const uint16_t glyphSegment = FarSegment(vga.GlyphBlock);
   for (uint8_t i = 0; i < kCursorFrames; ++i) {
     CursorEntry& entry = intro.CursorTable[i];
-    const uint16_t glyphOffset =
-        pc::Peek16(vga.GlyphBlock + static_cast<uint16_t>(2 * kFrameGlyphs[i]));
-    entry.pointer = MakeFar(glyphOffset, glyphSegment);
+    entry.pointer = GlyphImage(kFrameGlyphs[i]);
     entry.duration = kFrameDuration;
     entry.nextFrame = static_cast<uint8_t>((i + 1) % kCursorFrames);
   }

@@ -89,11 +89,14 @@ uint8_t BuildFont() {
   return shrunk == block ? 0 : 0xFF;
 }
 
+pc::Far GlyphImage(uint8_t glyph) {
+  const pc::Far block = Data().vga.GlyphBlock;
+  return block + pc::Peek16(block + static_cast<uint16_t>(2 * glyph));
+}
+
 void DrawChar(uint8_t ch) {
   TextCursor& cursor = Data().vga.textCursor;
-  const pc::Far block = Data().vga.GlyphBlock;
-  const uint16_t entry = pc::Peek16(block + static_cast<uint16_t>(2 * GlyphIndex(ch)));
-  DrawPackedImage(cursor.textOffset, block + entry, kGlyphSize);
+  DrawPackedImage(cursor.textOffset, GlyphImage(GlyphIndex(ch)), kGlyphSize);
   // One column narrower than the glyph: its eighth column lies under the next glyph's first.
   cursor.textOffset = static_cast<uint16_t>(cursor.textOffset + kGlyphAdvance);
 }

@@ -15,6 +15,8 @@ constexpr uint8_t kUnknownGlyph = 52;
 // 0, or FFh when the glyph block could not be had or the glyphs do not fit it.
 uint8_t BuildFont();
 uint8_t GlyphIndex(uint8_t ch);
+// The packed image of glyph number glyph, through the glyph block's table of offsets.
+pc::Far GlyphImage(uint8_t glyph);
 void DrawChar(uint8_t ch);
 void SetTextCursor(uint16_t x, uint16_t y);
 // Prints a zero-terminated text; bytes 01h, 07h, 08h and 0Ah are control bytes.
