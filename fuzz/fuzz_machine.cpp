@@ -20,16 +20,6 @@ void CopyBuiltData(ProgramMachine& machine) {
   }
 }
 
-void ShrinkProgramBlock(pc::Machine& machine) {
-  const pc::ProgramLayout& layout = machine.program();
-  pc::Regs regs;
-  regs.ax = 0x4A00;
-  regs.es = layout.psp;
-  regs.bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp);
-  machine.Interrupt(0x21, regs);
-  if (regs.carry) __builtin_trap();
-}
-
 void ExpectArenaRestored(pc::Machine& machine, uint16_t free_paragraphs) {
   if (!machine.dos().ArenaIntact()) __builtin_trap();
   if (machine.dos().LargestFreeParagraphs() != free_paragraphs) __builtin_trap();

@@ -18,8 +18,10 @@ inline std::span<const uint8_t> Bytes(const uint8_t* data, size_t size) {
 }
 
 // The program's block shrunk to PSP, data and stack, as the start-up leaves it, so that the
-// routines under test can allocate from DOS.
-void ShrinkProgramBlock(pc::Machine& machine);
+// routines under test can allocate from DOS; aborts the input when DOS refuses.
+inline void ShrinkProgramBlock(ProgramMachine& program) {
+  if (!program.ShrinkProgramBlock()) __builtin_trap();
+}
 // Aborts the input (a crash for libFuzzer) unless the arena's chain is intact and the largest
 // free block is free_paragraphs again: whatever the routines took, they gave back.
 void ExpectArenaRestored(pc::Machine& machine, uint16_t free_paragraphs);

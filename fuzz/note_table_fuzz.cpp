@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Machine& m = program.machine();
   CopyBuiltData(program);
   program.WriteFile("NOTTABLE.SB", Bytes(data, size));
-  ShrinkProgramBlock(m);
+  ShrinkProgramBlock(program);
   const uint16_t free_paragraphs = m.dos().LargestFreeParagraphs();
 
   const int16_t init = InitPlayer();

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ProgramMachine program;
   pc::Machine& m = program.machine();
   program.WriteFile("SPRITES.PCX", Bytes(data, size));
-  ShrinkProgramBlock(m);
+  ShrinkProgramBlock(program);
   const uint16_t free_paragraphs = m.dos().LargestFreeParagraphs();
   SetVideoMode(0x13);
 

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Machine& m = program.machine();
   CopyBuiltData(program);
   program.WriteFile("veldrin.txt", Bytes(data, size));
-  ShrinkProgramBlock(m);
+  ShrinkProgramBlock(program);
   const uint16_t free_paragraphs = m.dos().LargestFreeParagraphs();
   SetVideoMode(0x13);
   if (LoadPcx(DataFar(Data().intro.spriteSheet)) != 0 || BuildFont() != 0) __builtin_trap();

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Machine& m = program.machine();
   CopyBuiltData(program);
   program.WriteFile("veldrin.s3m", Bytes(data, size));
-  ShrinkProgramBlock(m);
+  ShrinkProgramBlock(program);
   const uint16_t free_paragraphs = m.dos().LargestFreeParagraphs();
 
   if (InitPlayer() != 0) __builtin_trap();  // the built note table always loads

@@ -54,3 +54,13 @@ std::string ProgramMachine::ReadFile(const std::string& name) const {
   s << in.rdbuf();
   return s.str();
 }
+
+bool ProgramMachine::ShrinkProgramBlock() {
+  const pc::ProgramLayout& layout = machine_.program();
+  pc::Regs regs;
+  regs.ax = 0x4A00;
+  regs.es = layout.psp;
+  regs.bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp);
+  machine_.Interrupt(0x21, regs);
+  return !regs.carry;
+}

@@ -20,6 +20,9 @@ class ProgramMachine {
   void WriteFile(const std::string& name, std::span<const uint8_t> bytes);
   void WriteFile(const std::string& name, const std::string& text);
   std::string ReadFile(const std::string& name) const;
+  // Shrinks the program's block to PSP, data and stack, as the start-up does, so that the
+  // routines under test can allocate from DOS. False when DOS refused.
+  bool ShrinkProgramBlock();
 
  private:
   static pc::MachineConfig WithDataDir(pc::MachineConfig config, const std::filesystem::path& dir);
