@@ -156,10 +156,10 @@ void ShutDown(uint8_t level) {
     FileWriteByte(handle, player.dmaChannel);
     FileClose(handle);
   }
+  // FreeBlock ignores a null block, so a block that was never had needs no check.
   if (level > 4) FreeBlock(intro.staticSpriteBlock);
-  if (level > 3 && !intro.bigFontBlock.IsNull()) FreeBlock(intro.bigFontBlock);
-  auto& glyphs = Data().vga.GlyphBlock;
-  if (level > 2 && !glyphs.IsNull()) FreeBlock(glyphs);
+  if (level > 3) FreeBlock(intro.bigFontBlock);
+  if (level > 2) FreeBlock(Data().vga.GlyphBlock);
   if (level > 1 && SoundUsable()) StopPlayback();
   if (level > 0 && SoundUsable()) FreePlayer();
 }
