@@ -36,12 +36,6 @@ int MixDivide(int sum, int divisor) {
   return (product + (product < 0 ? 0xFFFF : 0)) >> 16;
 }
 
-// Notes index NoteTable; an index past it (a note cut, a bad note byte, an arpeggio sum that
-// runs over) changes no step.
-void SetStep(const PlayerData& p, ChannelSlot& slot, uint8_t note) {
-  if (note < kNoteCount) slot.step = p.NoteTable[note];
-}
-
 void Arpeggio(const PlayerData& p, ChannelSlot& slot) {
   switch (++slot.arpPhase) {
     case 1:
@@ -110,11 +104,8 @@ void NewRow(PlayerData& p, int channels) {
     const uint8_t note = cell[0], instrument = cell[1], volume = cell[2];
     if (note != 0) {
       slot.volume = kTakeDefaultVolume;
-      slot.baseNote = note;
       slot.position = 0;
-      const bool playable = note < kNoteCount && instrument <= p.instrumentCount;
-      SetStep(p, slot, note);
-      slot.instrument = playable ? instrument : 0;
+      StartNote(p, slot, instrument, note);
     }
     if (volume != 0)
       slot.volume = volume == kVolumeZero ? 0 : std::min<uint8_t>(volume, kMaxVolume);

@@ -1,5 +1,6 @@
 #include "player/sound_effects.h"
 
+#include "player/sequencer.h"
 #include "startup/data_segment.h"
 
 namespace {
@@ -10,13 +11,9 @@ constexpr uint8_t kEffectNote = 42;
 // Starts instrument at note on slot. The sample starts at its second byte. An instrument the
 // song does not have, or a note past NoteTable, leaves the slot silent.
 void Trigger(ChannelSlot& slot, uint16_t instrument, uint16_t note) {
-  const PlayerData& p = Data().player;
-  const bool playable = note < kNoteCount && (instrument & 0xFF) <= p.instrumentCount;
-  slot.instrument = playable ? static_cast<uint8_t>(instrument) : 0;
+  StartNote(Data().player, slot, instrument, note);
   slot.volume = kEffectVolume;
-  slot.baseNote = static_cast<uint8_t>(note);
   slot.position = 1;
-  if (note < kNoteCount) slot.step = p.NoteTable[note];
 }
 
 }  // namespace
