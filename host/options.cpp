@@ -77,14 +77,22 @@ CLI::Option* AddParsed(CLI::App& app, const OptionRow& row, LaunchOptions& optio
       row.help);
 }
 
+// Adds an option whose one value is a path, kept in options.*field.
+template <class Field>
+CLI::Option* AddPath(CLI::App& app, const OptionRow& row, LaunchOptions& options,
+                     Field LaunchOptions::*field) {
+  return AddParsed(app, row, options,
+                   [field](const OptionRow&, const std::string& v, LaunchOptions& o) {
+                     o.*field = std::filesystem::path(v);
+                   });
+}
+
 const OptionRow kOptions[] = {
     {"--data", "DIR",
      "the directory that stands for DOS's current directory; VELDRIN.CFG is written there "
      "(default: the current directory when it holds VELDRIN.CFG, else the built data files)",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
-         o.data_dir = std::filesystem::path(v);
-       });
+       return AddPath(app, row, o, &LaunchOptions::data_dir);
      }},
     {"--headless", nullptr,
      "run on the virtual clock: the same options give the same frames, sound and console, "
@@ -134,15 +142,11 @@ const OptionRow kOptions[] = {
      "write everything the card played, from its first transfer, as 8-bit unsigned mono PCM WAV "
      "at 45455 Hz",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
-         o.wav = std::filesystem::path(v);
-       });
+       return AddPath(app, row, o, &LaunchOptions::wav);
      }},
     {"--console", "FILE", "write the raw bytes the program printed through DOS",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
-         o.console = std::filesystem::path(v);
-       });
+       return AddPath(app, row, o, &LaunchOptions::console);
      }},
     {"--sb", "PORT,IRQ,DMA",
      "the machine's Sound Blaster: hex base port, IRQ 2-7, 8-bit DMA channel 0-3; or none for a "
@@ -199,24 +203,18 @@ const OptionRow kOptions[] = {
     {"--capture-dir", "DIR",
      "window: where the hotkeys put screenshots, sound recordings and videos (default capture/)",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
-         o.capture_dir = std::filesystem::path(v);
-       });
+       return AddPath(app, row, o, &LaunchOptions::capture_dir);
      }},
     {"--video", "FILE",
      "record the whole run, picture and sound, into FILE (such as run.mp4) through ffmpeg",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
-         o.video = std::filesystem::path(v);
-       });
+       return AddPath(app, row, o, &LaunchOptions::video);
      }},
     {"--window-stats", "FILE",
      "window: write what the window measured at the end (frames shown, sound underruns, key to "
      "frame latencies)",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o, [](const OptionRow&, const std::string& v, LaunchOptions& o) {
-         o.window_stats = std::filesystem::path(v);
-       });
+       return AddPath(app, row, o, &LaunchOptions::window_stats);
      }},
 };
 
