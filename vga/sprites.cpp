@@ -1,6 +1,5 @@
 #include "vga/sprites.h"
 
-
 #include "platform/pc.h"
 #include "player/mixer.h"
 #include "startup/data_segment.h"
@@ -23,8 +22,10 @@ uint16_t ScreenOffset(uint16_t x, uint16_t y) {
 
 // A sprite's background is copied only when it has a buffer: a null one would be the
 // interrupt vector table.
-void SaveBackground(const Sprite& s, uint16_t x, uint16_t y) {
-  if (!s.background.IsNull()) SaveScreenRect(ScreenOffset(x, y), s.background, s.width, s.height);
+void SaveBackground(const Sprite& s) {
+  if (!s.background.IsNull()) {
+    SaveScreenRect(ScreenOffset(s.x, s.y), s.background, s.width, s.height);
+  }
 }
 
 void RestoreBackground(const Sprite& s) {
@@ -66,7 +67,7 @@ void SaveSpriteBackgrounds() {
   for (pc::Far f = Data().vga.SpriteList; !f.IsNull(); f = At(f).next) {
     Sprite& s = At(f);
     if (s.redraw == 0) continue;
-    SaveBackground(s, s.x, s.y);
+    SaveBackground(s);
     s.prevX = s.x;
     s.prevY = s.y;
   }
@@ -89,7 +90,7 @@ void DrawSprites() {
       if ((s.flags & FlagTransparent) == 0) {
         DrawRawImage(offset, s.image, s.width, s.height);
       } else {
-        if (!full_redraw) SaveBackground(s, s.x, s.y);
+        if (!full_redraw) SaveBackground(s);
         DrawPackedImage(offset, s.image, s.height);
         s.redraw = 0;
       }
