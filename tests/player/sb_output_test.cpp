@@ -56,6 +56,7 @@ class SbOutputTest : public PlayerTest {
   }
   // Takes all free memory in front of the arena's free space so that the next block DOS hands
   // out starts at a segment that is `paragraph` modulo 1000h (or, with 0xFFFF, none is left).
+  // filler_ is the filler block's segment.
   void AllocateFillerUpTo(uint16_t paragraph) {
     pc::Regs probe{.ax = 0x4800, .bx = 1};
     pc::Int(0x21, probe);
@@ -69,9 +70,11 @@ class SbOutputTest : public PlayerTest {
     pc::Int(0x21, filler);
     ASSERT_FALSE(filler.carry);
     ASSERT_EQ(filler.ax, first);
+    filler_ = first;
   }
 
   CaptureHost host_;
+  uint16_t filler_ = 0;
   Bytes mixed_;
 };
 
@@ -143,11 +146,6 @@ TEST_F(SbOutputTest, TheCardPlaysSilenceThenEveryMixedByteInOrder) {
     host_.sound.clear();
     mixed_.clear();
     const uint16_t free_before = FreeParagraphs();
-    pc::Regs probe{.ax = 0x4800, .bx = 1};
-    pc::Int(0x21, probe);
-    const uint16_t filler = probe.ax;  // where AllocateFillerUpTo's block will start
-    probe = {.ax = 0x4900, .es = filler};
-    pc::Int(0x21, probe);
     AllocateFillerUpTo(place.paragraph);
     SpeakerOn();
     StartPlayback();
@@ -165,7 +163,7 @@ TEST_F(SbOutputTest, TheCardPlaysSilenceThenEveryMixedByteInOrder) {
         << "played bytes differ from the mixed ones";
     EXPECT_NE(played, Bytes(played.size(), 0x80)) << "the song is heard";
     StopPlayback();
-    pc::Regs free_filler{.ax = 0x4900, .es = filler};
+    pc::Regs free_filler{.ax = 0x4900, .es = filler_};
     pc::Int(0x21, free_filler);
     EXPECT_EQ(FreeParagraphs(), free_before);
   }
