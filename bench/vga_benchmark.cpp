@@ -21,12 +21,7 @@ namespace {
 class Bench {
  public:
   Bench() {
-    const pc::ProgramLayout& layout = program_.machine().program();
-    pc::Regs regs;
-    regs.ax = 0x4A00;
-    regs.es = layout.psp;
-    regs.bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp);
-    pc::Int(0x21, regs);
+    program_.ShrinkProgramBlock();
     SetVideoMode(0x13);
   }
   uint8_t* screen() { return pc::Mem().Span(pc::Far{0, 0xA000}, 64000); }

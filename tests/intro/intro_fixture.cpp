@@ -167,13 +167,7 @@ std::vector<uint8_t> IntroTest::FileBytes(const std::string& name) {
 }
 
 void IntroTest::ShrinkProgramBlock() {
-  const pc::ProgramLayout& layout = machine().program();
-  pc::Regs regs;
-  regs.ax = 0x4A00;
-  regs.es = layout.psp;
-  regs.bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp);
-  pc::Int(0x21, regs);
-  ASSERT_FALSE(regs.carry) << "shrinking the program block failed";
+  ASSERT_TRUE(program_->ShrinkProgramBlock()) << "shrinking the program block failed";
 }
 
 void IntroTest::LoadIntroGraphics() {

@@ -31,12 +31,7 @@ class LoadersTest : public ::testing::Test {
       program_.WriteFile(name, ReadBuilt(name));
     program_.machine().SetHost(&host_);
     // DOS gave the program all memory; keep PSP, data and stack, as the start-up does.
-    const pc::ProgramLayout& layout = program_.machine().program();
-    pc::Regs regs{.ax = 0x4A00,
-                  .bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp),
-                  .es = layout.psp};
-    pc::Int(0x21, regs);
-    EXPECT_FALSE(regs.carry);
+    EXPECT_TRUE(program_.ShrinkProgramBlock());
   }
   ~LoadersTest() override { program_.machine().SetHost(nullptr); }
 

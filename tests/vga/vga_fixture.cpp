@@ -9,13 +9,7 @@
 
 VgaTest::VgaTest() {
   // DOS gave the program all memory; keep PSP, data and stack, as the start-up does.
-  const pc::ProgramLayout& layout = program_.machine().program();
-  pc::Regs regs;
-  regs.ax = 0x4A00;
-  regs.es = layout.psp;
-  regs.bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp);
-  pc::Int(0x21, regs);
-  EXPECT_FALSE(regs.carry) << "shrinking the program block failed";
+  EXPECT_TRUE(program_.ShrinkProgramBlock()) << "shrinking the program block failed";
   SetVideoMode(0x13);
 }
 
