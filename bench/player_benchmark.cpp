@@ -16,12 +16,8 @@ namespace {
 
 // A song of `channels` channels, every one playing a looped 20,000-byte sample at a different
 // note, with volumes and an arpeggio so that every branch of the channel pass runs.
-void BuildSong(int channels) {
-  const pc::ProgramLayout& layout = pc::M().program();
-  pc::Regs shrink{.ax = 0x4A00,
-                  .bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp),
-                  .es = layout.psp};
-  pc::Int(0x21, shrink);
+void BuildSong(ProgramMachine& program, int channels) {
+  program.ShrinkProgramBlock();
   PlayerData& p = Data().player;
   p.PatternMemory = PlayerAlloc(0x1000);
   p.SampleMemory = PlayerAlloc(0x4000);
@@ -55,7 +51,7 @@ void BuildSong(int channels) {
 
 void MixBytes(benchmark::State& state) {
   ProgramMachine program;
-  BuildSong(static_cast<int>(state.range(0)));
+  BuildSong(program, static_cast<int>(state.range(0)));
   PlayerData& p = Data().player;
   for (auto _ : state) {
     for (int i = 0; i < 256; ++i) {
@@ -71,7 +67,7 @@ BENCHMARK(MixBytes)->Arg(4)->Arg(8);
 
 void MixStepOnFullBlock(benchmark::State& state) {
   ProgramMachine program;
-  BuildSong(8);
+  BuildSong(program, 8);
   PlayerData& p = Data().player;
   p.writeIndex = 0x100;
   for (auto _ : state) MixStep();

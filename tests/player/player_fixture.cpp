@@ -14,12 +14,7 @@ uint16_t TestStep(int note) {
 
 PlayerTest::PlayerTest(pc::MachineConfig config) : program_(std::move(config)) {
   // DOS gave the program all memory; keep PSP, data and stack, as the start-up does.
-  const pc::ProgramLayout& layout = machine().program();
-  pc::Regs regs{.ax = 0x4A00,
-                .bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp),
-                .es = layout.psp};
-  pc::Int(0x21, regs);
-  EXPECT_FALSE(regs.carry) << "shrinking the program block failed";
+  EXPECT_TRUE(program_.ShrinkProgramBlock()) << "shrinking the program block failed";
 }
 
 PlayerData& PlayerTest::player() {

@@ -22,15 +22,6 @@ constexpr double kRateHz = 45455;
 constexpr uint16_t kBlockBytes = 256;
 constexpr uint16_t kBufferParagraphs = 0x1000;
 
-void ShrinkProgramBlock(pc::Machine& machine) {
-  const pc::ProgramLayout& layout = machine.program();
-  pc::Regs regs;
-  regs.ax = 0x4A00;
-  regs.es = layout.psp;
-  regs.bx = static_cast<uint16_t>(layout.stack + 0x10 - layout.psp);
-  machine.Interrupt(0x21, regs);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,7 +32,7 @@ int main(int argc, char** argv) {
   pc::MachineConfig config;
   config.data_dir = argv[1];
   ProgramMachine program(config);
-  ShrinkProgramBlock(program.machine());
+  program.ShrinkProgramBlock();
   if (InitPlayer() != 0 || LoadSong(DataFar(Data().intro.songFile)) != 0) {
     std::cerr << "mix_render: the note table or the song did not load\n";
     return 1;
