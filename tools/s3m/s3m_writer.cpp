@@ -118,6 +118,7 @@ std::vector<uint8_t> Write(const Module& module) {
   out.Zeros(8);  // reserved
   out.U16(0);    // no special data
   for (int c = 0; c < 32; ++c) out.U8(c < module.channels ? ChannelSetting(c) : kChannelUnused);
+  if (out.size() != kHeaderBytes) throw std::logic_error("s3m: module header size");
   out.bytes().insert(out.bytes().end(), module.orders.begin(), module.orders.end());
   const size_t instrument_pointers = out.size();
   out.Zeros(2 * size_t{instruments});
