@@ -102,6 +102,18 @@ class WindowTest : public testing::Test {
            });
   }
 
+  // Screenshots until one equals a frame of frames or timeout has passed; the last one taken.
+  // The screens fade out and in, which on a loaded machine takes longer than its second.
+  std::optional<Picture> ScreenshotShowing(const std::vector<Picture>& frames,
+                                           std::chrono::seconds timeout) {
+    std::optional<Picture> shot;
+    for (auto end = std::chrono::steady_clock::now() + timeout;
+         !OneOf(shot, frames) && std::chrono::steady_clock::now() < end;) {
+      shot = WindowScreenshot();
+    }
+    return shot;
+  }
+
   XvfbSession x_;
   fs::path dir_;
   std::error_code ec_;
@@ -121,25 +133,14 @@ TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFram
   ASSERT_FALSE(OneOf(setup[0], menu)) << "the set-up screen looks like the main menu";
 
   ASSERT_TRUE(LaunchWindow());
-  bool at_menu = false;
-  for (auto end = std::chrono::steady_clock::now() + 30s;
-       !at_menu && std::chrono::steady_clock::now() < end;) {
-    at_menu = OneOf(WindowScreenshot(), menu);
-  }
-  ASSERT_TRUE(at_menu) << "the window never showed the headless run's main menu";
+  ASSERT_TRUE(OneOf(ScreenshotShowing(menu, 30s), menu))
+      << "the window never showed the headless run's main menu";
 
   x_.Press("Down");
   x_.Press("Return");
-  // The screens fade out and in; on a loaded machine the fades take longer than their second.
-  std::optional<Picture> shot;
-  bool at_setup = false;
-  for (auto end = std::chrono::steady_clock::now() + 10s;
-       !at_setup && std::chrono::steady_clock::now() < end;) {
-    shot = WindowScreenshot();
-    at_setup = OneOf(shot, setup);
-  }
+  const std::optional<Picture> shot = ScreenshotShowing(setup, 10s);
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(at_setup) << "the window never showed the headless run's set-up screen";
+  EXPECT_TRUE(OneOf(shot, setup)) << "the window never showed the headless run's set-up screen";
   // The raw screenshot keeps the CRT's pixel shape; the other one is 1600x1200.
   EXPECT_EQ(shot->phys_x * 5, shot->phys_y * 6);
   const auto big =
@@ -149,12 +150,7 @@ TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFram
   EXPECT_EQ(big->height, 1200);
 
   x_.Press("Escape");
-  bool back = false;
-  for (auto end = std::chrono::steady_clock::now() + 10s;
-       !back && std::chrono::steady_clock::now() < end;) {
-    back = OneOf(WindowScreenshot(), menu);
-  }
-  EXPECT_TRUE(back) << "Esc did not bring the main menu back";
+  EXPECT_TRUE(OneOf(ScreenshotShowing(menu, 10s), menu)) << "Esc did not bring the main menu back";
   x_.RequestClose(window_);
   EXPECT_EQ(x_.WaitForExit(10s), 0);
 }
