@@ -16,6 +16,9 @@ namespace {
 // DOS keeps a path in a 128-byte buffer, its terminating zero included.
 constexpr uint32_t kMaxPathBytes = 128;
 
+// A long transfer moves this many bytes at a time, looking for a stop of the machine between.
+constexpr uint32_t kChunkBytes = 16 * 1024;
+
 constexpr uint8_t kAccessRead = 0, kAccessWrite = 1, kAccessReadWrite = 2;
 // Open's AL: bits 0-2 the access, bit 3 reserved; bits 4-7 (sharing, inheritance) have no
 // meaning without other programs and are accepted as they are.
@@ -177,9 +180,17 @@ void Dos::Read(Regs& regs) {
   if (file->access == kAccessWrite) return Fail(regs, dos_error::kAccessDenied);
   const Far buffer{regs.dx, regs.ds};
   const uint32_t count = TransferBytes(buffer, regs.cx);
-  const ssize_t got = pread(file->fd, machine_.memory().Span(buffer, count), count, file->position);
-  if (got < 0) return Fail(regs, dos_error::kAccessDenied);
-  file->position += static_cast<uint32_t>(got);
+  uint8_t* to = machine_.memory().Span(buffer, count);
+  uint32_t got = 0;
+  while (got < count) {
+    machine_.CheckStop();
+    const uint32_t chunk = std::min(count - got, kChunkBytes);
+    const ssize_t n = pread(file->fd, to + got, chunk, off_t{file->position} + got);
+    if (n < 0 && got == 0) return Fail(regs, dos_error::kAccessDenied);
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  file->position += got;
   Succeed(regs, static_cast<uint16_t>(got));
 }
 
@@ -194,9 +205,17 @@ void Dos::Write(Regs& regs) {
   const Far data{regs.dx, regs.ds};
   const uint32_t count =
       std::min<uint32_t>(TransferBytes(data, regs.cx), UINT32_MAX - file->position);
-  const ssize_t put = pwrite(file->fd, machine_.memory().Span(data, count), count, file->position);
-  if (put < 0) return Fail(regs, dos_error::kAccessDenied);
-  file->position += static_cast<uint32_t>(put);
+  const uint8_t* from = machine_.memory().Span(data, count);
+  uint32_t put = 0;
+  while (put < count) {
+    machine_.CheckStop();
+    const uint32_t chunk = std::min(count - put, kChunkBytes);
+    const ssize_t n = pwrite(file->fd, from + put, chunk, off_t{file->position} + put);
+    if (n < 0 && put == 0) return Fail(regs, dos_error::kAccessDenied);
+    if (n <= 0) break;
+    put += static_cast<uint32_t>(n);
+  }
+  file->position += put;
   Succeed(regs, static_cast<uint16_t>(put));  // fewer than asked: the disk is full
 }
 

@@ -243,6 +243,7 @@ void Machine::RecomputeEvents() {
 }
 
 void Machine::Idle() {
+  CheckStop();
   if (polls_since_handover_ < kPollsUntilBlockFull) ++polls_since_handover_;
   if (polls_since_wake_ < kPollsUntilWaiting) ++polls_since_wake_;
   // A jump skips polls that would all have read the same state. That changes nothing only
@@ -261,6 +262,7 @@ void Machine::Idle() {
 }
 
 void Machine::Wait(int64_t delay_ns) {
+  CheckStop();
   const int64_t until = now_ns_ + std::max<int64_t>(delay_ns, 0);
   pacer_->WaitUntil(until);
   AdvanceTo(until);
@@ -274,6 +276,7 @@ void Machine::AdvanceTo(int64_t until_ns) {
   // transfer ending raises its IRQ before a later retrace calls on the host). Between wakes a
   // device may run many events of its own in one call: the program does not run meanwhile.
   while (NextEventNs() <= until_ns) {
+    CheckStop();  // a long wait runs many events
     const int64_t wake_ns = next_wake_ns_;
     const int64_t step_ns = std::max(now_ns_, std::min(until_ns, wake_ns));
     now_ns_ = step_ns;
@@ -287,6 +290,7 @@ void Machine::AdvanceTo(int64_t until_ns) {
 }
 
 void Machine::DeliverInterrupts() {
+  CheckStop();
   while (interrupt_flag_) {
     const int irq = pic_->Pending();
     if (irq < 0) return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -147,6 +148,22 @@ class Machine {
   const std::optional<std::string>& fault() const { return fault_; }
   bool terminated() const { return terminated_; }
 
+  // Switches the machine off with status: the thread running it throws MachineStop at its next
+  // safe point, including between the chunks of a long DOS transfer. Safe from any thread and
+  // from a signal handler (one lock-free atomic); the first request's status stands. A pacer
+  // that sleeps is not woken by it: its own stop does that.
+  void RequestStop(int status) {
+    int none = kNoStop;
+    stop_status_.compare_exchange_strong(none, status, std::memory_order_relaxed);
+  }
+  // Throws MachineStop when a stop was requested.
+  void CheckStop() const {
+    if (const int status = stop_status_.load(std::memory_order_relaxed); status != kNoStop)
+        [[unlikely]] {
+      throw MachineStop{status};
+    }
+  }
+
   // The CPU's side.
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
@@ -205,6 +222,9 @@ class Machine {
   }
   void RecomputeEvents();
 
+  static constexpr int kNoStop = INT_MIN;
+  static_assert(std::atomic<int>::is_always_lock_free, "RequestStop must be signal-safe");
+
   MachineConfig config_;
   Memory memory_;
   MachineHost no_host_;
@@ -222,6 +242,7 @@ class Machine {
   int64_t next_wake_ns_ = kNever;
   uint32_t polls_since_handover_ = 0;
   uint32_t polls_since_wake_ = 0;  // idle points since an event seen outside its device
+  std::atomic<int> stop_status_{kNoStop};
   bool interrupt_flag_ = true;
   bool terminated_ = false;
   std::optional<std::string> fault_;
