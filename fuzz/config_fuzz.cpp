@@ -8,13 +8,14 @@
 #include "intro/main_flow.h"
 #include "platform/keyboard_controller.h"
 #include "platform/pc.h"
+#include "platform/scan_codes.h"
 #include "startup/program_entry.h"
 
 namespace {
 
 constexpr uint64_t kEscFrame = 200;
 constexpr uint64_t kMaxFrames = 600;
-constexpr uint8_t kEsc = 0x01, kRelease = 0x80;
+constexpr uint8_t kEsc = pc::key::kEsc.make;
 
 // Esc on the menu; a run that has not ended by kMaxFrames is stopped.
 class EscHost : public pc::MachineHost {
@@ -22,7 +23,7 @@ class EscHost : public pc::MachineHost {
   explicit EscHost(pc::Machine& machine) : machine_(machine) {}
   void OnRetrace(uint64_t frame) override {
     if (frame == kEscFrame) machine_.keyboard().Push(kEsc);
-    if (frame == kEscFrame + 3) machine_.keyboard().Push(kEsc | kRelease);
+    if (frame == kEscFrame + 3) machine_.keyboard().Push(pc::BreakCode(kEsc));
     if (frame >= kMaxFrames) throw pc::MachineStop{3};
   }
 

@@ -5,6 +5,7 @@
 #include "intro/demo_loop.h"
 #include "intro/script_reader.h"
 #include "platform/dos.h"
+#include "platform/scan_codes.h"
 #include "startup/data_segment.h"
 #include "startup/memory_blocks.h"
 #include "vga/font.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kSteps = 20000;
 constexpr int kStepsPerDraw = 64;
-constexpr uint8_t kEscPressed = 1;
+constexpr uint8_t kEscPressed = pc::key::kEsc.make;  // what the script's \X leaves in the latch
 
 }  // namespace
 

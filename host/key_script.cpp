@@ -3,32 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/scan_codes.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint8_t kExtendedPrefix = 0xE0;
-constexpr uint8_t kReleaseBit = 0x80;
-
-struct NamedKey {
-  const char* name;
-  uint8_t make;
-  bool extended;  // a grey key: E0h goes before its make and break codes
+// The script's key names and the keyboard positions they stand for.
+constexpr std::pair<std::string_view, std::string_view> kNamedKeys[] = {
+    {"esc", "Escape"},     {"enter", "Enter"},    {"space", "Space"},      {"up", "ArrowUp"},
+    {"down", "ArrowDown"}, {"left", "ArrowLeft"}, {"right", "ArrowRight"},
 };
-
-// Scan code set 1.
-constexpr NamedKey kNamedKeys[] = {
-    {"esc", 0x01, false}, {"enter", 0x1C, false}, {"space", 0x39, false}, {"up", 0x48, true},
-    {"down", 0x50, true}, {"left", 0x4B, true},   {"right", 0x4D, true},
-};
-// Make codes of the letters a-z and of the digits 0-9.
-constexpr uint8_t kLetterCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-constexpr uint8_t kDigitCodes[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
 
 [[noreturn]] void Fail(std::string_view item, const std::string& why) {
   throw KeyScriptError("key '" + std::string(item) + "': " + why);
@@ -40,24 +28,18 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-std::optional<NamedKey> FindKey(std::string_view name) {
+pc::ScanKey FindKey(std::string_view name) {
   const std::string lower = Lower(name);
   if (lower.size() == 1 && lower[0] >= 'a' && lower[0] <= 'z') {
-    return NamedKey{nullptr, kLetterCodes[lower[0] - 'a'], false};
+    return pc::KeyByCode(std::string("Key") + static_cast<char>(lower[0] - 'a' + 'A'));
   }
   if (lower.size() == 1 && lower[0] >= '0' && lower[0] <= '9') {
-    return NamedKey{nullptr, kDigitCodes[lower[0] - '0'], false};
+    return pc::KeyByCode(std::string("Digit") + lower[0]);
   }
-  for (const NamedKey& key : kNamedKeys) {
-    if (lower == key.name) return key;
+  for (const auto& [script_name, code] : kNamedKeys) {
+    if (lower == script_name) return pc::KeyByCode(code);
   }
-  return std::nullopt;
-}
-
-std::vector<uint8_t> Bytes(const NamedKey& key, bool release) {
-  const auto code = static_cast<uint8_t>(release ? key.make | kReleaseBit : key.make);
-  if (key.extended) return {kExtendedPrefix, code};
-  return {code};
+  return pc::key::kNone;
 }
 
 // One item, appended to events in the order its bytes are sent.
@@ -96,13 +78,16 @@ void ParseItem(std::string_view item, std::vector<KeyEvent>& events) {
     press = false;
     name.remove_suffix(1);
   }
-  const std::optional<NamedKey> key = FindKey(name);
-  if (!key) {
+  const pc::ScanKey key = FindKey(name);
+  if (key == pc::key::kNone) {
     Fail(item,
          "unknown key name (Esc, Enter, Space, Up, Down, Left, Right, a letter, a digit or 0xHH)");
   }
-  if (press) events.push_back({frame, Bytes(*key, false)});
-  if (release) events.push_back({press ? frame + kReleaseDelayFrames : frame, Bytes(*key, true)});
+  if (press) events.push_back({frame, pc::ScanCodeBytes(key, pc::KeyAction::kPress)});
+  if (release) {
+    events.push_back({press ? frame + kReleaseDelayFrames : frame,
+                      pc::ScanCodeBytes(key, pc::KeyAction::kRelease)});
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 
-// Scan codes the cursor acts on.
-constexpr uint8_t kScanEsc = 0x01;
-constexpr uint8_t kScanEnter = 0x1C;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanDown = 0x50;
+// Scan codes the cursor acts on: the latch keeps the last byte, so the grey arrows and the
+// keypad's arrows are one key here.
+constexpr uint8_t kScanEsc = pc::key::kEsc.make;
+constexpr uint8_t kScanEnter = pc::key::kEnter.make;
+constexpr uint8_t kScanUp = pc::key::kUp.make;
+constexpr uint8_t kScanDown = pc::key::kDown.make;
 
 void CreateMenuCursor();
 void ReleaseMenuCursor();

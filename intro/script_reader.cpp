@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/pc.h"
+#include "platform/scan_codes.h"
 #include "startup/data_segment.h"
 #include "startup/file_access.h"
 #include "startup/memory_blocks.h"
@@ -24,7 +25,7 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kComment = '#';
 constexpr uint8_t kTag = '[';
 constexpr uint8_t kCommand = '\\';
-constexpr uint8_t kEscPressed = 1;
+constexpr uint8_t kEscPressed = pc::key::kEsc.make;
 
 static_assert(sizeof(ScriptReader) <= kReaderParagraphs * 16);
 static_assert(sizeof(TextPage) <= kPageParagraphs * 16);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "platform/text_screen.h"
 #include "platform/vga.h"
 
@@ -24,16 +25,11 @@ uint8_t KeyCharacter(uint8_t scan_code) {
                ? static_cast<uint8_t>(keys[scan_code - first])
                : 0;
   };
-  switch (scan_code) {
-    case 0x01:
-      return 0x1B;  // Esc
-    case 0x1C:
-      return 0x0D;  // Enter
-    case 0x39:
-      return ' ';
-    default:
-      return in(0x02, kRow1) | in(0x10, kRow2) | in(0x1E, kRow3) | in(0x2C, kRow4);
-  }
+  if (scan_code == key::kEsc.make) return 0x1B;
+  if (scan_code == key::kEnter.make) return 0x0D;
+  if (scan_code == key::kSpace.make) return ' ';
+  return in(key::k1.make, kRow1) | in(key::kQ.make, kRow2) | in(key::kA.make, kRow3) |
+         in(key::kZ.make, kRow4);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "startup/key_latch.h"
 
 #include "platform/pc.h"
+#include "platform/scan_codes.h"
 #include "startup/data_segment.h"
 
 namespace {
@@ -12,7 +13,6 @@ constexpr uint8_t kKeyboardVector = 0x09;
 constexpr uint16_t kKeyboardData = 0x60;
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint8_t kReleaseBit = 0x80;
 
 void SetKeyboardVector(pc::Far handler) {
   pc::Regs regs;
@@ -40,7 +40,7 @@ uint32_t KeyboardHandler(uint32_t) {
   const uint8_t code = pc::In8(kKeyboardData);
   KeyLatch& latch = Data().startup.keyLatch;
   latch.lastScanCode = code;
-  const uint8_t base = code & ~kReleaseBit;
+  const uint8_t base = code & static_cast<uint8_t>(~pc::kBreakBit);
   for (int i = 0; i < 8; ++i) {
     const uint8_t bit = static_cast<uint8_t>(1u << i);
     if (code == latch.watchedKeys[i]) {

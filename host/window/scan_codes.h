@@ -1,9 +1,4 @@
-// The PC keyboard's scan code set 1 for SDL's physical key positions.
-//
-// A key going down sends its make code, a key coming up the make code + 80h, and a held key
-// repeats its make code (typematic). The grey keys of the 101-key keyboard (the separate
-// arrows and editing block, right Ctrl and Alt, keypad Enter and /, the Windows keys) send E0h
-// before each of their codes; Print Screen and Pause send their longer sequences.
+// SDL's physical key positions on the PC keyboard (scan code set 1, platform/scan_codes.h).
 #pragma once
 
 #include <SDL_scancode.h>
@@ -11,12 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/scan_codes.h"
+
 namespace window {
 
-enum class KeyAction { kPress, kRepeat, kRelease };
+using pc::KeyAction;
 
-// The bytes the keyboard sends for the key at scancode; empty for a key the PC keyboard does
-// not have (and for Pause's release and repeat, which send nothing).
-std::vector<uint8_t> ScanCodeBytes(SDL_Scancode scancode, KeyAction action);
+// The PC key at scancode's position; key::kNone for a key the PC keyboard does not have.
+pc::ScanKey KeyAt(SDL_Scancode scancode);
+
+// The bytes the keyboard sends for the key at scancode.
+std::vector<uint8_t> ScanCodeBytes(SDL_Scancode scancode, pc::KeyAction action);
 
 }  // namespace window

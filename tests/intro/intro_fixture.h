@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "tests/support/program_machine.h"
 
-// Scan codes for scripted keys.
-constexpr uint8_t kEsc = 0x01;
-constexpr uint8_t kEnter = 0x1C;
-constexpr uint8_t kUp = 0x48;
-constexpr uint8_t kDown = 0x50;
-constexpr uint8_t kSpace = 0x39;
-constexpr uint8_t kRelease = 0x80;
+// Scan codes for scripted keys; the arrows are sent without their E0h prefix, which the latch
+// drops anyway.
+constexpr uint8_t kEsc = pc::key::kEsc.make;
+constexpr uint8_t kEnter = pc::key::kEnter.make;
+constexpr uint8_t kUp = pc::key::kUp.make;
+constexpr uint8_t kDown = pc::key::kDown.make;
+constexpr uint8_t kSpace = pc::key::kSpace.make;
+constexpr uint8_t kRelease = pc::kBreakBit;
 
 // A byte from the keyboard at the start of a retrace.
 struct KeyByte {

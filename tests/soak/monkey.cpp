@@ -3,14 +3,18 @@
 #include <limits>
 
 #include "platform/keyboard_controller.h"
+#include "platform/scan_codes.h"
 #include "startup/data_segment.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01, kEnter = 0x1C, kUp = 0x48, kDown = 0x50, kSpace = 0x39;
-constexpr uint8_t kGreyPrefix = 0xE0, kRelease = 0x80;
+using pc::kGreyPrefix;
+constexpr uint8_t kEsc = pc::key::kEsc.make, kEnter = pc::key::kEnter.make, kUp = pc::key::kUp.make,
+                  kDown = pc::key::kDown.make, kSpace = pc::key::kSpace.make;
+constexpr uint8_t kRelease = pc::kBreakBit;
 // Keys that no screen acts on: letters, Tab, Shift, F1.
-constexpr uint8_t kNoiseKeys[] = {0x1E, 0x30, 0x10, 0x0F, 0x2A, 0x3B};
+constexpr uint8_t kNoiseKeys[] = {pc::key::kA.make,   pc::key::kB.make,         pc::key::kQ.make,
+                                  pc::key::kTab.make, pc::key::kLeftShift.make, pc::key::kF1.make};
 constexpr uint8_t kPortBytes[] = {0x00, 0x10, 0x20, 0x30, 0x40, 0x50};
 constexpr uint8_t kIrqLines[] = {2, 3, 5, 7};
 constexpr uint8_t kDmaChannels[] = {1, 3};
