@@ -129,7 +129,7 @@ Frame Vga::Capture() const {
     frame.width = kTextPixelWidth;
     frame.height = kTextPixelHeight;
     frame.pixels.resize(size_t{kTextPixelWidth} * kTextPixelHeight);
-    RenderText(memory.Span(kTextMemory, kTextColumns * kTextRows * 2), ConsoleFont(),
+    RenderText(memory.Span(kTextMemory, kTextColumns * kTextRows * 2), kTextFont,
                frame.pixels.data());
   }
   for (int i = 0; i < 256; ++i) {

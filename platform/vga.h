@@ -56,7 +56,6 @@ class Vga : public Device {
   // The screen as it is now: mode 13h as its 320x200 video-memory bytes; text mode rendered as
   // a 640x400 screen of 8x16 glyphs, each pixel the DAC index its attribute shows. The frame's
   // DAC is the one the PEL mask lets the pixels see: entry i holds DAC entry (i AND mask).
-  // Text mode throws std::runtime_error when the console font is missing.
   Frame Capture() const;
 
  private:

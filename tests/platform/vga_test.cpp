@@ -1,11 +1,9 @@
 #include "platform/vga.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
-#include <filesystem>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,7 +173,6 @@ TEST_F(VgaTest, GraphicsCaptureIsVideoMemoryThroughTheDac) {
 }
 
 TEST_F(VgaTest, TextCaptureDrawsGlyphsInTheAttributesColours) {
-  if (!std::filesystem::exists(pc::kConsoleFontPath)) GTEST_SKIP() << "no console font";
   machine().vga().SetMode(0x03);
   uint8_t* cells = machine().memory().Data() + 0xB8000;
   cells[0] = 'A';
@@ -201,96 +198,25 @@ TEST_F(VgaTest, TextCaptureDrawsGlyphsInTheAttributesColours) {
   EXPECT_EQ(frame.dac, pc::TextModePalette());
 }
 
-// A font file written here: glyph rows are the glyph's number, so a picked glyph names itself.
-class FontFileTest : public ::testing::Test {
- protected:
-  ~FontFileTest() override { std::filesystem::remove(path_); }
-
-  void Write(const std::vector<uint8_t>& bytes) {
-    gzFile file = gzopen(path_.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
-    gzclose(file);
-  }
-  static void Glyphs(std::vector<uint8_t>& bytes, int count) {
-    for (int g = 0; g < count; ++g) bytes.insert(bytes.end(), 16, static_cast<uint8_t>(g));
-  }
-  static void Le32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i));
-  }
-  static void Le16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  std::filesystem::path path_ = std::filesystem::temp_directory_path() /
-                                ("veldrin-font-" + std::to_string(::getpid()) + ".psf.gz");
-};
-
-TEST_F(FontFileTest, Psf2GlyphsFollowTheUnicodeTableWithAFallback) {
-  std::vector<uint8_t> b;
-  for (uint32_t v : {0x864AB572u, 0u, 32u, 1u, 4u, 16u, 16u, 8u}) Le32(b, v);
-  Glyphs(b, 4);
-  // glyph 0: '?'; glyph 1: 'A' and U+0391; glyph 2: U+2591 then a sequence; glyph 3: U+FFFD.
-  const std::vector<uint8_t> table = {'?',  0xFF, 'A',  0xCE, 0x91, 0xFF, 0xE2, 0x96, 0x91,
-                                      0xFE, 'B',  0xCC, 0x81, 0xFF, 0xEF, 0xBF, 0xBD, 0xFF};
-  b.insert(b.end(), table.begin(), table.end());
-  Write(b);
-  const pc::TextFont font = pc::LoadTextFont(path_);
-  EXPECT_EQ(font.glyphs['A'][0], 1);
-  EXPECT_EQ(font.glyphs[0xB0][5], 2);  // light shade
-  EXPECT_EQ(font.glyphs['B'][0], 3);   // only in a sequence: the replacement glyph
-  EXPECT_EQ(font.glyphs['?'][0], 0);
+int LitPixels(std::span<const uint8_t> glyph) {
+  int n = 0;
+  for (uint8_t row : glyph) n += __builtin_popcount(row);
+  return n;
 }
 
-TEST_F(FontFileTest, Psf1GlyphsFollowTheUnicodeTableWithAFallback) {
-  std::vector<uint8_t> b = {0x36, 0x04, 0x02, 16};
-  Glyphs(b, 256);
-  for (int g = 0; g < 256; ++g) {
-    if (g == 1) Le16(b, 0x263A);  // white smiling face
-    if (g == 2) Le16(b, '?');
-    if (g == 3) Le16(b, 0x00C7);  // C cedilla
-    Le16(b, 0xFFFF);
-  }
-  Write(b);
-  const pc::TextFont font = pc::LoadTextFont(path_);
-  EXPECT_EQ(font.glyphs[0x01][0], 1);
-  EXPECT_EQ(font.glyphs[0x80][0], 3);
-  EXPECT_EQ(font.glyphs['x'][0], 2);  // no U+FFFD in this font: '?'
-}
-
-TEST_F(FontFileTest, BadOrMissingFontIsAClearError) {
-  const auto message = [this] {
-    try {
-      pc::LoadTextFont(path_);
-    } catch (const std::runtime_error& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
-  EXPECT_NE(message().find("console-setup-linux"), std::string::npos);  // absent
-  Write({0x36, 0x04, 0x02, 8});                                         // 8-line glyphs
-  EXPECT_NE(message().find("8x16"), std::string::npos);
-  std::vector<uint8_t> no_table = {0x36, 0x04, 0x00, 16};
-  Glyphs(no_table, 256);
-  Write(no_table);
-  EXPECT_NE(message().find("Unicode"), std::string::npos);
-  Write({0x36, 0x04, 0x02, 16, 0, 0});  // glyphs cut short
-  EXPECT_NE(message().find("short"), std::string::npos);
-}
-
-TEST(ConsoleFontTest, MapsCodePage437ToTheFontsOwnGlyphs) {
-  if (!std::filesystem::exists(pc::kConsoleFontPath)) GTEST_SKIP() << "no console font";
-  const pc::TextFont& font = pc::ConsoleFont();
-  const auto lit = [](const auto& glyph) {
-    int n = 0;
-    for (uint8_t row : glyph) n += __builtin_popcount(row);
-    return n;
-  };
-  EXPECT_EQ(lit(font.glyphs[' ']), 0);
-  EXPECT_EQ(lit(font.glyphs[0xDB]), 128);  // full block
+// Both built-in fonts hold the code page 437 glyphs, not blanks or one glyph repeated.
+template <int Height>
+void ExpectCodePage437Glyphs(const pc::Font<Height>& font) {
+  EXPECT_EQ(LitPixels(font.glyphs[' ']), 0);
+  EXPECT_EQ(LitPixels(font.glyphs[0xDB]), 8 * Height);  // full block
   EXPECT_NE(font.glyphs['A'], font.glyphs['B']);
-  EXPECT_NE(font.glyphs[0x82], font.glyphs['e']);  // e acute has its accent
-  EXPECT_GT(lit(font.glyphs[0x01]), 20);           // the smiling face, not a blank
+  EXPECT_NE(font.glyphs[0x82], font.glyphs['e']);   // e acute has its accent
+  EXPECT_GT(LitPixels(font.glyphs[0x01]), Height);  // the smiling face, not a blank
+}
+
+TEST(BuiltInFontTest, TextAndGraphicsFontsMapCodePage437ToTheirOwnGlyphs) {
+  ExpectCodePage437Glyphs(pc::kTextFont);
+  ExpectCodePage437Glyphs(pc::kGraphicsFont);
 }
 
 }  // namespace
