@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/options.h"
+#include "host/png_writer.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
 
@@ -61,7 +62,10 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
     return kCannotRunStatus;
   }
 
-  Recorder recorder(*machine, options, out);
+  Recorder recorder(*machine, options, out,
+                    [](const Screenshot& shot, const pc::Frame& picture, std::string& error) {
+                      return WritePng(shot.file, picture, error);
+                    });
   machine->SetHost(&recorder);
   // The front end runs the machine: in a window, or headless on the virtual clock; without one,
   // every run is headless.

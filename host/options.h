@@ -2,17 +2,13 @@
 // --help are made.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "host/key_script.h"
-#include "platform/machine.h"
+#include "host/launch_options.h"
 
 namespace CLI {
 class App;
@@ -20,33 +16,6 @@ class Option;
 }  // namespace CLI
 
 namespace host {
-
-struct Screenshot {
-  uint64_t frame = 0;
-  std::filesystem::path file;
-};
-
-struct LaunchOptions {
-  std::optional<std::filesystem::path> data_dir;
-  bool headless = false;
-  std::vector<KeyEvent> keys;
-  std::optional<uint64_t> max_frames;
-  std::vector<Screenshot> screenshots;
-  std::optional<std::filesystem::path> wav;
-  std::optional<std::filesystem::path> console;
-  std::optional<pc::SoundBlasterConfig> sound_blaster = pc::SoundBlasterConfig{};
-  uint32_t memory_kb = 640;
-  // The window front end (host/window).
-  bool full_screen = false;
-  std::optional<std::pair<int, int>> window_size;
-  bool integer_scaling = false;
-  bool no_aspect = false;
-  int audio_buffer_ms = 20;
-  bool mute = false;
-  std::filesystem::path capture_dir = "capture";
-  std::optional<std::filesystem::path> video;
-  std::optional<std::filesystem::path> window_stats;
-};
 
 // One option: its flag, the name of its value (null for a flag without one), its help text,
 // and how it is added to the parser, bound to its field of LaunchOptions. A value that does not

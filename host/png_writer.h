@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/dac_colour.h"
 #include "platform/vga.h"
 
 namespace host {
@@ -17,10 +18,5 @@ bool WritePng(const std::filesystem::path& file, const pc::Frame& frame, std::st
 // with a reason in error.
 bool WriteRgbPng(const std::filesystem::path& file, int width, int height, const uint8_t* rgb,
                  std::string& error);
-
-// The DAC's 6-bit level as an 8-bit colour component: (v * 255 + 31) / 63, rounded to nearest.
-constexpr uint8_t DacTo8Bit(uint8_t level) {
-  return static_cast<uint8_t>(((level & 0x3F) * 255 + 31) / 63);
-}
 
 }  // namespace host

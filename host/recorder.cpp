@@ -1,16 +1,21 @@
 #include "host/recorder.h"
 
+#include <utility>
+
 #include "host/cp437.h"
 #include "host/output_file.h"
-#include "host/png_writer.h"
 #include "host/wav_writer.h"
 #include "platform/keyboard_controller.h"
 #include "platform/vga.h"
 
 namespace host {
 
-Recorder::Recorder(pc::Machine& machine, const LaunchOptions& options, std::ostream& out)
-    : machine_(machine), options_(options), out_(out) {}
+Recorder::Recorder(pc::Machine& machine, const LaunchOptions& options, std::ostream& out,
+                   ScreenshotWriter write_screenshot)
+    : machine_(machine),
+      options_(options),
+      out_(out),
+      write_screenshot_(std::move(write_screenshot)) {}
 
 void Recorder::OnRetrace(uint64_t frame) {
   last_frame_ = frame;
@@ -20,7 +25,7 @@ void Recorder::OnRetrace(uint64_t frame) {
     for (; next_screenshot_ < shots.size() && shots[next_screenshot_].frame <= frame;
          ++next_screenshot_) {
       std::string error;
-      if (!WritePng(shots[next_screenshot_].file, picture, error)) {
+      if (!write_screenshot_(shots[next_screenshot_], picture, error)) {
         failures_.push_back("cannot write " + shots[next_screenshot_].file.string() + ": " + error);
       }
     }
