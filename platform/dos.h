@@ -133,6 +133,7 @@ class Dos {
   std::optional<std::string> ReadPath(Far at) const;
   Resolved ResolveParent(Far path) const;
   FileTarget ResolveFileTarget(Far path) const;
+  UniqueFd OpenRegular(const std::string& relative, int flags) const;
   void FileService(Regs& regs);
   void Create(Regs& regs);
   void OpenFile(Regs& regs);

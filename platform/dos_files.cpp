@@ -81,6 +81,15 @@ Dos::FileTarget Dos::ResolveFileTarget(Far path) const {
   return {0, *handle, std::move(resolved.dir), ToFcb(resolved.last, false)};
 }
 
+// What the name leads to when it is opened, inside the data directory, checked to be a
+// regular file: the entry DOS saw may have been swapped for another kind since.
+UniqueFd Dos::OpenRegular(const std::string& relative, int flags) const {
+  UniqueFd fd = names_.tree().Open(relative, flags | O_NONBLOCK);
+  struct stat st {};
+  if (fd && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return UniqueFd();
+  return fd;
+}
+
 Dos::Open* Dos::Handle(uint16_t handle) {
   return handle < handles_.size() ? handles_[handle].get() : nullptr;
 }
@@ -130,20 +139,20 @@ void Dos::Create(Regs& regs) {
   if (target.error) return Fail(regs, target.error);
   if (!target.name) return Fail(regs, dos_error::kPathNotFound);
 
-  const std::filesystem::path dir = names_.HostPath(target.dir);
-  int fd;
+  UniqueFd fd;
   if (const std::optional<DirEntry> existing = names_.Find(target.dir, *target.name)) {
     if (existing->attributes & (dos_attr::kDirectory | dos_attr::kReadOnly)) {
       return Fail(regs, dos_error::kAccessDenied);
     }
-    fd = open((dir / existing->host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    fd = OpenRegular(names_.Relative(target.dir, existing->host_name), O_RDWR | O_TRUNC);
   } else {
     // O_EXCL: a host entry DOS cannot see (a link leading outside) is never followed.
-    fd = open((dir / FcbName(*target.name)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 && (regs.cx & dos_attr::kReadOnly)) fchmod(fd, 0444);
+    fd = names_.tree().Open(names_.Relative(target.dir, FcbName(*target.name)),
+                            O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd && (regs.cx & dos_attr::kReadOnly)) fchmod(fd.get(), 0444);
   }
-  if (fd < 0) return Fail(regs, dos_error::kAccessDenied);
-  handles_[target.handle] = std::make_unique<Open>(fd, kAccessReadWrite);
+  if (!fd) return Fail(regs, dos_error::kAccessDenied);
+  handles_[target.handle] = std::make_unique<Open>(fd.release(), kAccessReadWrite);
   Succeed(regs, target.handle);
 }
 
@@ -162,9 +171,9 @@ void Dos::OpenFile(Regs& regs) {
     return Fail(regs, dos_error::kAccessDenied);
   }
   const int flags = access == kAccessRead ? O_RDONLY : access == kAccessWrite ? O_WRONLY : O_RDWR;
-  const int fd = open((names_.HostPath(target.dir) / entry->host_name).c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return Fail(regs, dos_error::kAccessDenied);
-  handles_[target.handle] = std::make_unique<Open>(fd, access);
+  UniqueFd fd = OpenRegular(names_.Relative(target.dir, entry->host_name), flags);
+  if (!fd) return Fail(regs, dos_error::kAccessDenied);
+  handles_[target.handle] = std::make_unique<Open>(fd.release(), access);
   Succeed(regs, target.handle);
 }
 

@@ -1,10 +1,12 @@
 #include "platform/dos_names.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <ctime>
-#include <system_error>
+#include <memory>
 
 namespace pc {
 
@@ -122,10 +124,8 @@ DosPath ParseDosPath(std::string_view text) {
   return path;
 }
 
-HostNames::HostNames(fs::path root) : root_(std::move(root)) {
-  std::error_code error;
-  canonical_root_ = fs::weakly_canonical(fs::absolute(root_, error), error);
-}
+HostNames::HostNames(fs::path root, DirTree::Resolver resolver)
+    : root_(std::move(root)), tree_(root_, resolver) {}
 
 fs::path HostNames::HostPath(const HostDir& dir) const {
   fs::path path = root_;
@@ -133,25 +133,24 @@ fs::path HostNames::HostPath(const HostDir& dir) const {
   return path;
 }
 
-bool HostNames::Inside(const fs::path& path) const {
-  std::error_code error;
-  const fs::path target = fs::canonical(path, error);
-  if (error) return false;  // a dangling link leads nowhere DOS could use
-  auto [root_end, unused] =
-      std::mismatch(canonical_root_.begin(), canonical_root_.end(), target.begin(), target.end());
-  return root_end == canonical_root_.end();
+std::string HostNames::Relative(const HostDir& dir, std::string_view name) {
+  std::string path;
+  for (const std::string& part : dir) path.append(path.empty() ? "" : "/").append(part);
+  if (!name.empty()) path.append(path.empty() ? "" : "/").append(name);
+  return path;
 }
 
 std::optional<std::vector<DirEntry>> HostNames::List(const HostDir& dir) const {
-  const fs::path dir_path = HostPath(dir);
-  std::error_code error;
-  fs::directory_iterator it(dir_path, error);
-  if (error) return std::nullopt;
+  UniqueFd dir_fd = tree_.Open(Relative(dir), O_RDONLY | O_DIRECTORY);
+  if (!dir_fd) return std::nullopt;
+  DIR* stream = fdopendir(dir_fd.get());
+  if (!stream) return std::nullopt;
+  dir_fd.release();  // the stream owns it now
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, closedir);
   std::vector<DirEntry> entries;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return std::nullopt;
+  while (const dirent* host = readdir(stream)) {
     DirEntry entry;
-    entry.host_name = it->path().filename().string();
+    entry.host_name = host->d_name;
     const std::optional<Fcb> fcb = ToFcb(entry.host_name, false);
     if (!fcb) continue;
     entry.fcb = *fcb;
@@ -160,10 +159,13 @@ std::optional<std::vector<DirEntry>> HostNames::List(const HostDir& dir) const {
     std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
     if (entry.dos_name != upper) continue;  // not an 8.3 name as it stands
 
-    const fs::path path = it->path();
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode) && (!Inside(path) || stat(path.c_str(), &st) != 0)) continue;
+    if (fstatat(dirfd(stream), host->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      // What the link leads to, looked at through an open that stays inside.
+      const UniqueFd target = tree_.Open(Relative(dir, entry.host_name), O_PATH);
+      if (!target || fstat(target.get(), &st) != 0) continue;
+    }
     if (S_ISDIR(st.st_mode)) {
       entry.attributes = dos_attr::kDirectory;
     } else if (S_ISREG(st.st_mode)) {

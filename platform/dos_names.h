@@ -3,7 +3,8 @@
 //
 // A host entry is visible when its name already is a valid 8.3 name (any case) and it is a
 // regular file or a directory; a symbolic link is visible only when it leads to such an entry
-// inside the data directory. Nothing found here ever lies outside the data directory.
+// inside the data directory. Nothing found here ever lies outside the data directory: every
+// directory is read, and every link looked through, by an open inside its tree (DirTree).
 #pragma once
 
 #include <array>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dir_tree.h"
 
 namespace pc {
 
@@ -54,9 +57,14 @@ DosPath ParseDosPath(std::string_view text);
 
 class HostNames {
  public:
-  explicit HostNames(std::filesystem::path root);
+  explicit HostNames(std::filesystem::path root,
+                     DirTree::Resolver resolver = DirTree::Resolver::kBest);
 
   std::filesystem::path HostPath(const HostDir& dir) const;
+  // dir's host names, and then name when given, joined by '/' as the tree takes them.
+  static std::string Relative(const HostDir& dir, std::string_view name = {});
+  // Where every open of a name happens.
+  const DirTree& tree() const { return tree_; }
   // The entries DOS sees in dir, sorted by DOS name; one entry per DOS name. nullopt when the
   // directory cannot be read.
   std::optional<std::vector<DirEntry>> List(const HostDir& dir) const;
@@ -66,9 +74,8 @@ class HostNames {
   std::optional<HostDir> Walk(HostDir start, std::span<const std::string> components) const;
 
  private:
-  bool Inside(const std::filesystem::path& path) const;
   std::filesystem::path root_;
-  std::filesystem::path canonical_root_;
+  DirTree tree_;
 };
 
 }  // namespace pc
