@@ -20,6 +20,7 @@ struct Screenshot {
 
 struct LaunchOptions {
   std::optional<std::filesystem::path> data_dir;
+  bool reset_data = false;
   bool headless = false;
   std::vector<KeyEvent> keys;
   std::optional<uint64_t> max_frames;

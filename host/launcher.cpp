@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "host/data_folder.h"
 #include "host/options.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
@@ -25,24 +26,62 @@ bool HoldsConfigFile(const std::filesystem::path& dir) {
   return false;
 }
 
+std::optional<std::filesystem::path> BuiltDataDir(const Program& program) {
+  if (program.built_data_dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(*program.built_data_dir, ec)) return program.built_data_dir;
+    return std::nullopt;
+  }
+  std::error_code ec;
+  return FindBuiltDataDir(std::filesystem::read_symlink("/proc/self/exe", ec), VELDRIN_DATA_DIR);
+}
+
+std::string HelpFooter(const Program& program,
+                       const std::optional<std::filesystem::path>& user_dir) {
+  std::string footer = program.help_footer;
+  if (!footer.empty()) footer += "\n";
+  footer +=
+      "Without --data (and without a VELDRIN.CFG in the current directory) DOS's current "
+      "directory is your data folder, ";
+  footer += user_dir ? user_dir->string() : std::string("$XDG_DATA_HOME/veldrin");
+  footer +=
+      ": made from the built data files at the first run and kept since; --reset-data puts "
+      "them back.";
+  return footer;
+}
+
 }  // namespace
 
 std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& given,
                                     const std::filesystem::path& current,
-                                    const std::filesystem::path& built) {
+                                    const std::filesystem::path& user) {
   if (given) return *given;
-  return HoldsConfigFile(current) ? current : built;
+  return HoldsConfigFile(current) ? current : user;
 }
 
 int Launch(const std::vector<std::string>& args, const Program& program, std::ostream& out,
            std::ostream& err) {
+  const std::optional<std::filesystem::path> user_dir = UserDataDirFromEnvironment();
   LaunchOptions options;
-  if (std::optional<int> status = ParseOptions(args, options, out, err, program.help_footer))
+  if (std::optional<int> status =
+          ParseOptions(args, options, out, err, HelpFooter(program, user_dir)))
     return *status;
 
   std::error_code ec;
   const std::filesystem::path data_dir =
-      ChooseDataDir(options.data_dir, std::filesystem::current_path(ec), VELDRIN_DATA_DIR);
+      options.reset_data && user_dir
+          ? *user_dir
+          : ChooseDataDir(options.data_dir, std::filesystem::current_path(ec),
+                          user_dir.value_or(std::filesystem::path()));
+  if (data_dir.empty()) {
+    err << "veldrin: no data folder: neither XDG_DATA_HOME nor HOME names an absolute folder "
+           "(give one with --data)\n";
+    return kCannotRunStatus;
+  }
+  if (data_dir == user_dir &&
+      !PrepareUserDataDir(data_dir, BuiltDataDir(program), options.reset_data, err)) {
+    return kCannotRunStatus;
+  }
   if (!std::filesystem::is_directory(data_dir, ec)) {
     err << "veldrin: no data directory at " << data_dir.string()
         << (options.data_dir ? "" : " (give one with --data)") << "\n";

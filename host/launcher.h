@@ -23,6 +23,9 @@ struct Program {
                     const LaunchOptions& options, std::ostream& err)>
       front_end;
   std::string help_footer;  // after the options in --help
+  // Where the built data files are; nothing: beside the executable, else where the build wrote
+  // them (see FindBuiltDataDir).
+  std::optional<std::filesystem::path> built_data_dir;
 };
 
 // Exit statuses of the launcher itself; otherwise the status is the program's own, or 3 after
@@ -31,10 +34,10 @@ inline constexpr int kCannotRunStatus = 1;
 inline constexpr int kBadOptionStatus = 2;
 
 // The directory that stands for DOS's current directory: given (--data), else current when it
-// holds VELDRIN.CFG (in any case of letters, as DOS matches names), else built.
+// holds VELDRIN.CFG (in any case of letters, as DOS matches names), else the user's own.
 std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& given,
                                     const std::filesystem::path& current,
-                                    const std::filesystem::path& built);
+                                    const std::filesystem::path& user);
 
 // Runs program as args (without the program name) ask; the console goes to out as UTF-8,
 // errors to err, one line each. Returns the exit status.

@@ -90,9 +90,15 @@ CLI::Option* AddPath(CLI::App& app, const OptionRow& row, LaunchOptions& options
 const OptionRow kOptions[] = {
     {"--data", "DIR",
      "the directory that stands for DOS's current directory; VELDRIN.CFG is written there "
-     "(default: the current directory when it holds VELDRIN.CFG, else the built data files)",
+     "(default: the current directory when it holds VELDRIN.CFG, else your data folder, named "
+     "below)",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::data_dir);
+     }},
+    {"--reset-data", nullptr,
+     "put the built data files back into your data folder (your settings too), then run from it",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.reset_data, std::string(row.help))->excludes("--data");
      }},
     {"--headless", nullptr,
      "run on the virtual clock: the same options give the same frames, sound and console, "

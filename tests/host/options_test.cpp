@@ -116,14 +116,14 @@ TEST(OptionsTest, HelpIsMadeFromTheTable) {
 
 using LauncherTest = HostTest;
 
-TEST_F(LauncherTest, DataDirectoryIsGivenElseTheCurrentOneWithTheConfigElseTheBuiltOne) {
-  const std::filesystem::path current = dir() / "cwd", built = dir() / "built";
+TEST_F(LauncherTest, DataDirectoryIsGivenElseTheCurrentOneWithTheConfigElseTheUsersOwn) {
+  const std::filesystem::path current = dir() / "cwd", user = dir() / "user";
   std::filesystem::create_directories(current);
-  EXPECT_EQ(host::ChooseDataDir(dir() / "given", current, built), dir() / "given");
-  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, built), built);
+  EXPECT_EQ(host::ChooseDataDir(dir() / "given", current, user), dir() / "given");
+  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, user), user);
   std::ofstream(current / "veldrin.cfg") << "cfg";  // DOS names match in any case
-  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, built), current);
-  EXPECT_EQ(host::ChooseDataDir(std::nullopt, dir() / "missing", built), built);
+  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, user), current);
+  EXPECT_EQ(host::ChooseDataDir(std::nullopt, dir() / "missing", user), user);
 }
 
 TEST_F(LauncherTest, MissingDataDirectoryCannotStart) {

@@ -1,0 +1,41 @@
+// The user's own data folder: where DOS's current directory is when no --data is given. It is
+// made from the built data files at the first run and never overwritten afterwards, so the
+// settings the user saved survive rebuilds; a built file missing from it is copied in again.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// $XDG_DATA_HOME/veldrin, or $HOME/.local/share/veldrin when XDG_DATA_HOME is unset, empty or
+// not an absolute path (the base directory rules ignore a relative one). Nothing when neither
+// gives an absolute folder. Either argument may be null (the variable is unset).
+std::optional<std::filesystem::path> UserDataDir(const char* xdg_data_home, const char* home);
+
+// The same, from the process's environment.
+std::optional<std::filesystem::path> UserDataDirFromEnvironment();
+
+// Where the built data files are, for the executable at exe: beside an installed one
+// (exe's ../share/veldrin/data), in the build tree it was built in (exe's ../data, as
+// build/host/veldrin finds build/data), else the folder the build wrote them to (compiled in).
+// The first that is a directory; nothing when none is.
+std::optional<std::filesystem::path> FindBuiltDataDir(const std::filesystem::path& exe,
+                                                      const std::filesystem::path& compiled_in);
+// The places FindBuiltDataDir looks, in order, for messages.
+std::vector<std::filesystem::path> BuiltDataCandidates(const std::filesystem::path& exe,
+                                                       const std::filesystem::path& compiled_in);
+
+// Makes user ready to run from: created and filled from built when it does not exist, every
+// regular file of built that it lacks (names compared without regard to case, as DOS compares
+// them) copied in, and with reset every one of them copied over the user's. built may be
+// missing (nothing to copy from). Says on err, in one line, what it made, copied or put back.
+// False, with a line on err, when user cannot be made or holds nothing to run from.
+bool PrepareUserDataDir(const std::filesystem::path& user,
+                        const std::optional<std::filesystem::path>& built, bool reset,
+                        std::ostream& err);
+
+}  // namespace host
