@@ -104,6 +104,48 @@ TEST_F(PicturesTest, LettersStandOutOnEveryMenuRow) {
   }
 }
 
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them;
+// 4.5 is their threshold for small text.
+double Luminance(const Pcx& p, uint8_t colour) {
+  double sum = 0;
+  const double weights[] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double v = p.palette[3 * colour + i] / 255.0;
+    sum += weights[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+double Contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The main menu's two lines and the credits' first lines are printed over the logo, from row
+// 40 to the title rectangle's last row 84: every pixel of the logo there, chrome, highlight,
+// cut, outline and shadow, leaves each colour of the letters' body readable on it.
+TEST_F(PicturesTest, TextOverTheLogoHasSmallTextContrast) {
+  std::set<uint8_t> glyph_colours;
+  for (int k = 0; k < 47; ++k)
+    for (uint8_t c : GlyphColours(k)) glyph_colours.insert(c);
+  std::vector<double> body;
+  for (uint8_t c : glyph_colours) body.push_back(Luminance(sheet_, c));
+  std::sort(body.begin(), body.end());
+  body.erase(body.begin());  // the darkest is the drop shadow, dark against everything
+  ASSERT_GE(body.size(), 2u);
+  int logo_pixels = 0;
+  for (int y = 40; y <= 84; ++y) {
+    for (int x = 29; x <= 281; ++x) {
+      const uint8_t under = menu_.at(x, y);
+      logo_pixels += under != 0xFF;
+      for (double text : body) {
+        ASSERT_GE(Contrast(text, Luminance(menu_, under)), 4.5)
+            << "colour " << int(under) << " at (" << x << ", " << y << ")";
+      }
+    }
+  }
+  EXPECT_GT(logo_pixels, 2000) << "the logo reaches into the rows printed over";
+}
+
 TEST_F(PicturesTest, RainIsASmoothLoopOfFortyColours) {
   std::set<std::array<uint8_t, 3>> distinct;
   for (int i = 16; i <= 55; ++i) {

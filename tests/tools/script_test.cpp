@@ -6,6 +6,7 @@
 #include "tests/tools/built_files.h"
 #include "tools/databuilder/script.h"
 #include "tools/databuilder/source_text.h"
+#include "vga/font.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ TEST(BuiltScript, RunsOverAMinuteUsingEveryCommandCommentsAndTags) {
   EXPECT_GT(run.tags, 0);
 }
 
+// The show draws what the page holds with the sheet's glyphs: a byte without a glyph of its
+// own would show the fallback glyph, the "@" of the credits, instead of what was typed.
+TEST(BuiltScript, TypesOnlyCharactersWithAGlyphOfTheirOwn) {
+  const ScriptRun run = CheckScript(ReadBuilt("veldrin.txt"), "veldrin.txt");
+  ASSERT_FALSE(run.characters.empty());
+  for (uint8_t b : run.characters) {
+    EXPECT_NE(GlyphIndex(b), kUnknownGlyph) << "byte " << int(b) << " has no glyph";
+  }
+}
+
 TEST(ScriptSource, LineEndsBecomeCrLfAndHexCodesBytes) {
   EXPECT_EQ(ScriptBytes("AB\n{85}C\n\\X\n"),
             (std::vector<uint8_t>{'A', 'B', 13, 10, 0x85, 'C', 13, 10, '\\', 'X'}));
@@ -85,6 +96,15 @@ TEST(ScriptChecks, RejectWhatTheShowWouldNotShowAsWritten) {
        "would wrap"},
       {"\\WAB\\X", "two digits"},
       {"\\G02,23A\n\nB\\X", "below row 23"},
+      // A line typed between two lines, as the signature once was.
+      {"\\G04,13LAZY CODE\n\nTINY TUNE\\U01\\R02AND COFFEE\\X", "runs into the text on row 13"},
+      {"\\G04,13LAZY\\G05,12E\\X", "text on row 12 runs into the text on row 13"},
+      // Diagonal neighbours touch too: glyphs are 8 wide and cast their shadow to the right.
+      {"\\G10,05A\\G11,06B\\X", "runs into"},
+      // The clear aimed one column right of the pluses: they would stay to the end.
+      {"\\G38,02+\\D02\\L01+\\P01\\ZR\\X", "\\ZR at column 39, row 4 clears nothing"},
+      {"\\ZA\\X", "clears nothing"},
+      {"AB\\ZQ\\X", "\\ZQ"},
   };
   for (const Case& c : cases) {
     const std::string message = Rejection(c.script);
@@ -96,8 +116,21 @@ TEST(ScriptChecks, NameTheSourceLine) {
   EXPECT_EQ(Rejection("# fine\nALSO FINE\n\\Q00\n\\X"), "test.txt:3: unknown command \\Q");
 }
 
+// Lines two rows apart, a column on every other row, a word typed over another on its own
+// row, and text two columns away from the row below, each followed by the clear that takes it.
+TEST(ScriptChecks, AcceptLayoutsThatKeepLinesApart) {
+  for (const char* script : {
+           "\\G02,09ONE\n\nTWO\\ZA\\X",
+           "\\G38,07+\\L01\\U02+\\L01\\U02+\\L01\\ZR\\X",
+           "\\G02,10BUGGY\\L05READY\\ZL\\X",
+           "\\G10,05A\\G12,06B\\L01\\ZC\\X",
+       }) {
+    EXPECT_EQ(Rejection(script), "") << script;
+  }
+}
+
 TEST(ScriptChecks, AcceptLowerCaseCommandsAndTheKnownTags) {
-  const ScriptRun run = RunScript("[KLIR][SUBS][EXIT][FONT][BODY]\\w02\\za\\x");
+  const ScriptRun run = RunScript("[KLIR][SUBS][EXIT][FONT][BODY]\\w02A\\za\\x");
   EXPECT_EQ(run.tags, 5);
   EXPECT_EQ(run.commands, (std::set<char>{'W', 'Z', 'X'}));
 }

@@ -70,7 +70,12 @@ void DrawLogo(Picture& picture, const std::vector<std::vector<bool>>& mask,
   const auto [chrome_first, chrome_last] = settings.Range("logo", "chrome");
   const int chrome_top = settings.Int("logo", "chrome-top");
   const int slit = std::max(1, settings.Int("logo", "slit"));
+  const auto [text_first, text_last] = settings.Range("logo", "text-rows");
   for (int y = top; y <= bottom; ++y) {
+    // Rows that text is printed over keep their highlights dark too.
+    const bool under_text = y >= text_first && y <= text_last;
+    const uint8_t highlight =
+        static_cast<uint8_t>(settings.Int("logo", under_text ? "text-highlight" : "highlight"));
     for (int x = left; x <= right; ++x) {
       uint8_t c = kClear;
       if (in(x, y)) {
@@ -79,7 +84,7 @@ void DrawLogo(Picture& picture, const std::vector<std::vector<bool>>& mask,
         // Thin dark cuts across the letters every few rows: the chrome's sliced look.
         if ((y - oy) % slit == slit - 1) c = static_cast<uint8_t>(settings.Int("logo", "edge"));
         if (!in(x - 1, y - 1) || !in(x - 1, y))
-          c = static_cast<uint8_t>(settings.Int("logo", "highlight"));
+          c = highlight;
         else if (!in(x + 1, y + 1) || !in(x + 1, y))
           c = static_cast<uint8_t>(settings.Int("logo", "edge"));
       } else if (near(x, y, border)) {

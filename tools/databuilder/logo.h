@@ -1,4 +1,5 @@
-// The title logo: letters of text art, scaled up, with chrome shading, a bevel, an outline and
+// The title logo: letters of text art, scaled up, with chrome shading (dark on the rows that
+// text is printed over), a bevel, an outline and
 // a drop shadow. Its art file has "scale SX SY", "gap N" (columns between letters), "rows N"
 // and per letter a line "letter NAME" followed by that many lines of art ('X' set, '.' not).
 #pragma once

@@ -1,5 +1,7 @@
 #include "tools/databuilder/script.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -10,7 +12,8 @@ namespace databuilder {
 namespace {
 
 constexpr uint8_t kCr = 13, kLf = 10;
-constexpr int kLastColumn = 39, kLastRow = 23;
+constexpr int kLastColumn = 39, kLastRow = 23, kRows = 25, kColumns = 40;
+constexpr uint8_t kBlank = ' ';
 constexpr const char* kTags[] = {"KLIR", "SUBS", "EXIT", "FONT", "BODY"};
 
 uint8_t Upper(uint8_t b) {
@@ -90,9 +93,44 @@ class Reader {
     }
     if (b == '\\') return ReadCommand();
     if (column_ == kLastColumn) Fail("the text reaches column 39 and would wrap");
-    ++run_.typed;
+    Type(b);
     ++column_;
     has_text_ = armed_ = true;
+  }
+
+  // Rows are drawn 7 lines apart with glyphs 8 lines high and their shadow, so a character
+  // beside text on the row above or below runs into it: lines keep an empty row between them.
+  void Type(uint8_t b) {
+    if (b != kBlank) {
+      for (int r : {row_ - 1, row_ + 1}) {
+        if (r < 0 || r >= kRows) continue;
+        for (int c = std::max(0, column_ - 1); c <= std::min(kLastColumn, column_ + 1); ++c)
+          if (page_[r][c] != kBlank)
+            Fail("text on row " + std::to_string(row_) + " runs into the text on row " +
+                 std::to_string(r));
+      }
+    }
+    page_[row_][column_] = b;
+    ++run_.typed;
+    run_.characters.insert(b);
+  }
+
+  // A clear that finds nothing to clear was aimed at the wrong cells: what it was meant to
+  // take away would stay to the end of the page.
+  void Clear(uint8_t mode) {
+    int cleared = 0;
+    auto blank = [&](int r, int c) {
+      cleared += page_[r][c] != kBlank;
+      page_[r][c] = kBlank;
+    };
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c)
+        if (mode == 'A' || (mode == 'C' && r == row_ && c == column_) ||
+            (mode == 'L' && r == row_) || (mode == 'R' && c == column_))
+          blank(r, c);
+    if (cleared == 0)
+      Fail(std::string("\\Z") + static_cast<char>(mode) + " at column " + std::to_string(column_) +
+           ", row " + std::to_string(row_) + " clears nothing");
   }
 
   void ReadCommand() {
@@ -175,6 +213,7 @@ class Reader {
         }
         break;
       case 'Z':
+        Clear(args_[0]);
         pending_ = 0;
         break;
       case 'X':
@@ -189,8 +228,13 @@ class Reader {
   int line_ = 1;
   ScriptRun run_;
   bool ended_ = false, has_text_ = false, armed_ = false;
-  uint8_t pending_ = 0, args_[4] = {}, column_ = 2, row_ = 0, delay_ = 4, countdown_ = 4,
-          margin_ = 2;
+  uint8_t pending_ = 0, args_[4] = {}, delay_ = 4, countdown_ = 4, margin_ = 2;
+  int column_ = 2, row_ = 0;
+  std::array<std::array<uint8_t, kColumns>, kRows> page_ = [] {
+    std::array<std::array<uint8_t, kColumns>, kRows> page;
+    for (auto& row : page) row.fill(kBlank);
+    return page;
+  }();
 };
 
 }  // namespace

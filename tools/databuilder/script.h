@@ -18,6 +18,7 @@ struct ScriptRun {
   long steps = 0;  // reader steps until the end command has run
   std::set<char> commands;
   int comments = 0, tags = 0, typed = 0;
+  std::set<uint8_t> characters;  // every byte typed into the page
   double seconds() const { return steps / kScriptStepsPerSecond; }
 };
 
@@ -25,8 +26,9 @@ struct ScriptRun {
 std::vector<uint8_t> ScriptBytes(const std::string& source_text);
 
 // Runs a script's bytes; errors name the source line. The run fails on a format error, on
-// text that would wrap at the right edge or run below row 23, on a walk or margin off the
-// page, and when the script does not end with \X.
+// text that would wrap at the right edge or run below row 23, on text typed beside text on
+// the row above or below, on a clear that finds nothing to clear, on a walk or margin off
+// the page, and when the script does not end with \X.
 ScriptRun CheckScript(const std::vector<uint8_t>& script, const std::string& file);
 
 std::vector<uint8_t> BuildScript(const std::filesystem::path& source, ScriptRun& run);
