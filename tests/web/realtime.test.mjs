@@ -1,0 +1,77 @@
+// The page as a person meets it: opened from a web server, started by a click, driven by the
+// keyboard, with its sound through the AudioWorklet, in real time.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { byteDifference } from './lib/bytes.mjs';
+import { watchedPage, withBrowser } from './lib/chromium.mjs';
+import { servePage, stats, waitForScreen, waitForState } from './lib/page.mjs';
+import { menuScreens, setupScreens } from './lib/screens.mjs';
+
+const kCardRate = 45455; // bytes a second
+const kMeasuredMs = 30_000;
+
+test(
+  'a click starts it, keys reach the set-up screen and back, sound flows',
+  { timeout: 180_000 },
+  async () => {
+    const menu = menuScreens();
+    const setup = setupScreens();
+    assert.ok(
+      byteDifference(menu[0].pixels, setup[0].pixels),
+      'the set-up screen looks like the menu',
+    );
+    const server = await servePage();
+    try {
+      await withBrowser({}, async (context) => {
+        const { page, errors } = watchedPage(context);
+        await page.goto(server.url());
+        await page.evaluate(() => window.veldrin.ready);
+        assert.equal(await page.evaluate(() => window.veldrin.state), 'waiting');
+        assert.equal(
+          await page.evaluate(() => window.veldrin.screen().mode),
+          'text',
+          'the text screen is not shown before the start',
+        );
+        assert.match(await page.textContent('#start'), /click or press a key to start/i);
+        assert.ok(await page.isVisible('#start'));
+
+        await page.click('#start');
+        await waitForState(page, 'running', 10_000);
+        assert.equal(
+          await page.isVisible('#start'),
+          false,
+          'the start overlay stays after the click',
+        );
+        const begin = { at: Date.now(), stats: await stats(page) };
+
+        assert.ok(await waitForScreen(page, menu, 60_000), 'the page never showed the main menu');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
+        assert.ok(
+          await waitForScreen(page, setup, 20_000),
+          'Down, Enter did not show the set-up screen',
+        );
+        await page.keyboard.press('Escape');
+        assert.ok(await waitForScreen(page, menu, 20_000), 'Esc did not bring the main menu back');
+
+        // The sound is judged over 30 s of the card's clock from the start, keys and all.
+        await page.waitForTimeout(Math.max(0, begin.at + kMeasuredMs - Date.now()));
+        const end = { at: Date.now(), stats: await stats(page) };
+        const seconds = (end.at - begin.at) / 1000;
+        assert.equal(end.stats.audioClock, true, 'the machine is not paced by the audio clock');
+        assert.equal(end.stats.underruns - begin.stats.underruns, 0, 'the sound ran dry');
+        const received = (end.stats.audioBytes - begin.stats.audioBytes) / seconds;
+        assert.ok(
+          Math.abs(received / kCardRate - 1) < 0.05,
+          `the AudioWorklet received ${received.toFixed(0)} bytes a second, not the card's ${kCardRate}`,
+        );
+        const frames = (end.stats.frames - begin.stats.frames) / seconds;
+        assert.ok(Math.abs(frames / 70.086 - 1) < 0.05, `${frames.toFixed(2)} retraces a second`);
+        assert.deepEqual(errors, []);
+      });
+    } finally {
+      await server.close();
+    }
+  },
+);

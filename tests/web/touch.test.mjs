@@ -1,0 +1,57 @@
+// The page on a touch screen: a swipe down moves the menu's cursor, a tap chooses the item.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { watchedPage, withBrowser } from './lib/chromium.mjs';
+import { servePage, waitForScreen, waitForState } from './lib/page.mjs';
+import { menuOnSetupScreens, menuScreens, setupScreens } from './lib/screens.mjs';
+
+// A finger put down at (x, y0) and moved to (x, y1) in steps, then lifted.
+async function swipe(page, x, y0, y1) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = (y) => [{ x, y, id: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(y0) });
+  for (let i = 1; i <= 8; ++i) {
+    await cdp.send('Input.dispatchTouchEvent', {
+      type: 'touchMove',
+      touchPoints: point(y0 + ((y1 - y0) * i) / 8),
+    });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+test('a swipe down and a tap choose the set-up screen', { timeout: 150_000 }, async () => {
+  const menu = menuScreens();
+  const onSetup = menuOnSetupScreens();
+  const setup = setupScreens();
+  const server = await servePage();
+  try {
+    // A phone held upright.
+    await withBrowser(
+      { viewport: { width: 412, height: 860 }, hasTouch: true, isMobile: true },
+      async (context) => {
+        const { page, errors } = watchedPage(context);
+        await page.goto(server.url());
+        const start = await page.locator('#start').boundingBox();
+        await page.touchscreen.tap(start.x + start.width / 2, start.y + start.height / 2);
+        await waitForState(page, 'running', 10_000);
+        assert.ok(await waitForScreen(page, menu, 60_000), 'the page never showed the main menu');
+
+        const screen = await page.locator('#screen').boundingBox();
+        const x = screen.x + screen.width / 2;
+        const middle = screen.y + screen.height / 2;
+        await swipe(page, x, middle - screen.height / 4, middle + screen.height / 4);
+        assert.ok(
+          await waitForScreen(page, onSetup, 20_000),
+          'the swipe did not move the cursor down',
+        );
+        await page.touchscreen.tap(x, middle);
+        assert.ok(await waitForScreen(page, setup, 20_000), 'the tap did not choose "setup"');
+        assert.deepEqual(errors, []);
+      },
+    );
+  } finally {
+    await server.close();
+  }
+});
