@@ -1,0 +1,164 @@
+// Figures of the page in headless chromium (not a test: it prints them): the time from the
+// start gesture to the first frame, the browser's CPU share while the menu sits, and the
+// deterministic mode's speed beside the native headless run's. scripts/measure-web runs it.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { withBrowser, watchedPage } from './lib/chromium.mjs';
+import { deterministicResult, servePage, stats, waitForScreen, waitForState } from './lib/page.mjs';
+import { menuScreens } from './lib/screens.mjs';
+
+const kRetraceHz = 70.086;
+const kSitSeconds = 30;
+const kStarts = 5;
+const kSpeedRuns = 3;
+// The tour's keys up to its last Esc, which would end the program: a run of a known length.
+const kTourKeys = fs.readFileSync(new URL('../../scripts/tour.keys', import.meta.url), 'utf8');
+const kTourFrames = 4600;
+
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
+
+// user + system CPU ticks of every process below this one (the browser and its helpers).
+function browserTicks() {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+    } catch {
+      continue; // ended meanwhile
+    }
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(pid, fields[1]);
+    ticks.set(pid, Number(fields[11]) + Number(fields[12]));
+  }
+  const below = (pid) => {
+    for (let p = parents.get(pid); p; p = parents.get(p)) if (p === `${process.pid}`) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, t] of ticks) if (below(pid)) total += t;
+  return total;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// Milliseconds from the click's pointerdown to the first animation frame at which the machine
+// has shown a retrace, in a fresh page each time.
+async function startToFirstFrame(server) {
+  const times = [];
+  for (let i = 0; i < kStarts; ++i) {
+    times.push(
+      await withBrowser({}, async (context) => {
+        const { page } = watchedPage(context);
+        await page.goto(server.url());
+        await page.evaluate(() => window.veldrin.ready);
+        await page.evaluate(() => {
+          window.firstFrameMs = new Promise((resolve) => {
+            addEventListener(
+              'pointerdown',
+              () => {
+                const gesture = performance.now();
+                const poll = () => {
+                  if (window.veldrin.stats().frames > 0) resolve(performance.now() - gesture);
+                  else requestAnimationFrame(poll);
+                };
+                requestAnimationFrame(poll);
+              },
+              { capture: true, once: true },
+            );
+          });
+        });
+        await page.click('#start');
+        return page.evaluate(() => window.firstFrameMs);
+      }),
+    );
+  }
+  return times;
+}
+
+// The browser's CPU share (per cent of one core) while the menu sits, and the page's own view.
+async function menuCpu(server) {
+  const menu = menuScreens();
+  return withBrowser({}, async (context) => {
+    const { page } = watchedPage(context);
+    await page.goto(server.url());
+    await page.click('#start');
+    await waitForState(page, 'running', 10_000);
+    if (!(await waitForScreen(page, menu, 60_000))) throw new Error('the menu never showed');
+    const t0 = browserTicks();
+    const s0 = await stats(page);
+    await new Promise((resolve) => setTimeout(resolve, kSitSeconds * 1000));
+    const t1 = browserTicks();
+    const s1 = await stats(page);
+    return {
+      percent: ((t1 - t0) / ticksPerSecond / kSitSeconds) * 100,
+      pageCpuMsPerSecond: s1.cpuMsPerSecond,
+      underruns: s1.underruns - s0.underruns,
+      audioClock: s1.audioClock,
+    };
+  });
+}
+
+async function deterministicSpeed(server) {
+  const run = { keys: kTourKeys.trim(), maxFrames: kTourFrames, captures: [] };
+  const virtualSeconds = kTourFrames / kRetraceHz;
+  const page = await withBrowser({}, async (context) => {
+    const { page } = watchedPage(context);
+    await page.goto(server.url());
+    const speeds = [];
+    for (let i = 0; i < kSpeedRuns; ++i) {
+      const start = Date.now();
+      const result = await deterministicResult(page, run);
+      if (result.status !== 3) throw new Error(`the page's run ended with ${result.status}`);
+      speeds.push(virtualSeconds / ((Date.now() - start) / 1000));
+    }
+    return speeds;
+  });
+  // A copy of the data, so that the configuration the run may write stays out of the build.
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'veldrin-measure-'));
+  fs.cpSync(process.env.VELDRIN_DATA_DIR, data, { recursive: true });
+  const native = [];
+  for (let i = 0; i < kSpeedRuns; ++i) {
+    const start = process.hrtime.bigint();
+    const args = ['--headless', '--data', data, '--keys', run.keys];
+    args.push('--max-frames', `${kTourFrames}`);
+    const r = spawnSync(process.env.VELDRIN_BINARY, args, { stdio: 'ignore' });
+    if (r.status !== 3) throw new Error(`the native run ended with ${r.status}`);
+    native.push(virtualSeconds / (Number(process.hrtime.bigint() - start) / 1e9));
+  }
+  fs.rmSync(data, { recursive: true, force: true });
+  return { page, native, virtualSeconds };
+}
+
+const server = await servePage();
+try {
+  const starts = await startToFirstFrame(server);
+  console.log(
+    `start gesture to first frame over ${kStarts} starts: median ${median(starts).toFixed(1)} ms, ` +
+      `${Math.min(...starts).toFixed(1)} to ${Math.max(...starts).toFixed(1)} ms`,
+  );
+  const cpu = await menuCpu(server);
+  console.log(
+    `chromium's CPU while the menu sits for ${kSitSeconds} s: ${cpu.percent.toFixed(2)}% of one ` +
+      `core (the page's own figure: ${cpu.pageCpuMsPerSecond} ms a second; ` +
+      `audio clock: ${cpu.audioClock}; underruns: ${cpu.underruns})`,
+  );
+  const speed = await deterministicSpeed(server);
+  const range = (v) =>
+    `median ${median(v).toFixed(0)} (${Math.min(...v).toFixed(0)} to ${Math.max(...v).toFixed(0)})`;
+  console.log(
+    `deterministic tour (${kTourFrames} retraces, ${speed.virtualSeconds.toFixed(1)} virtual s), ` +
+      `virtual seconds per wall second over ${kSpeedRuns} runs: the page ${range(speed.page)}, ` +
+      `the native headless run ${range(speed.native)}`,
+  );
+} finally {
+  await server.close();
+}
