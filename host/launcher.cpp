@@ -105,6 +105,7 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
                     [](const Screenshot& shot, const pc::Frame& picture, std::string& error) {
                       return WritePng(shot.file, picture, error);
                     });
+  if (!recorder.Start(err)) return kCannotRunStatus;
   machine->SetHost(&recorder);
   // The front end runs the machine: in a window, or headless on the virtual clock; without one,
   // every run is headless.
@@ -115,7 +116,10 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
   machine->FlushSound();
   if (machine->fault())
     err << "veldrin: the program crashed the machine: " << *machine->fault() << "\n";
-  if (!recorder.Finish(err) && status == 0) status = kCannotRunStatus;
+  // An output that could not be written fails the run whatever ended it; a screenshot the run
+  // ended before fails only a run that would otherwise have succeeded.
+  const Recorder::Outcome outcome = recorder.Finish(err);
+  if (!outcome.written || (!outcome.complete && status == 0)) status = kCannotRunStatus;
   return status;
 }
 

@@ -1,30 +1,50 @@
 #include "host/output_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace host {
 
-bool WriteFileBytes(const std::filesystem::path& file,
-                    std::initializer_list<std::span<const uint8_t>> parts, std::string& error) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) {
+OutputFile::~OutputFile() {
+  std::string ignored;
+  Close(ignored);
+}
+
+bool OutputFile::Open(const std::filesystem::path& file, std::string& error) {
+  Close(error);
+  errno_ = 0;
+  out_ = std::fopen(file.c_str(), "wb");
+  if (!out_) {
     error = std::strerror(errno);
     return false;
   }
-  bool written = true;
-  for (std::span<const uint8_t> part : parts) {
-    if (!part.empty() && std::fwrite(part.data(), 1, part.size(), out) != part.size()) {
-      written = false;
-    }
-  }
-  const int saved_errno = errno;
-  if (std::fclose(out) != 0 || !written) {
-    error = std::strerror(written ? errno : saved_errno);
-    return false;
-  }
   return true;
+}
+
+void OutputFile::Fail() {
+  if (errno_ == 0) errno_ = errno != 0 ? errno : EIO;
+}
+
+void OutputFile::Write(std::span<const uint8_t> bytes) {
+  if (!out_ || errno_ != 0 || bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) Fail();
+}
+
+void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+  if (!out_ || errno_ != 0) return;
+  if (std::fseek(out_, static_cast<long>(offset), SEEK_SET) != 0) return Fail();
+  Write(bytes);
+  if (std::fseek(out_, 0, SEEK_END) != 0) Fail();
+}
+
+bool OutputFile::Close(std::string& error) {
+  if (!out_) return true;
+  if (std::fflush(out_) != 0) Fail();
+  if (std::fclose(out_) != 0) Fail();
+  out_ = nullptr;
+  if (errno_ == 0) return true;
+  error = std::strerror(errno_);
+  return false;
 }
 
 }  // namespace host

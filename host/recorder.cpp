@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "host/cp437.h"
-#include "host/output_file.h"
-#include "host/wav_writer.h"
 #include "platform/keyboard_controller.h"
 #include "platform/vga.h"
 
@@ -37,33 +35,46 @@ void Recorder::OnRetrace(uint64_t frame) {
 }
 
 void Recorder::OnSound(std::span<const uint8_t> bytes) {
-  sound_.insert(sound_.end(), bytes.begin(), bytes.end());
+  wav_.Append(bytes);
 }
 
 void Recorder::OnConsole(uint8_t byte) {
-  console_.push_back(byte);
+  console_.Write({&byte, 1});
   std::string text;
   AppendCp437(text, byte);
   out_ << text;
   if (byte == '\n') out_.flush();
 }
 
-bool Recorder::Finish(std::ostream& err) {
+bool Recorder::Start(std::ostream& err) {
+  std::string error;
+  bool started = true;
+  if (options_.wav && !wav_.Open(*options_.wav, kWavRateHz, error)) {
+    err << "veldrin: cannot write " << options_.wav->string() << ": " << error << "\n";
+    started = false;
+  }
+  if (options_.console && !console_.Open(*options_.console, error)) {
+    err << "veldrin: cannot write " << options_.console->string() << ": " << error << "\n";
+    started = false;
+  }
+  return started;
+}
+
+Recorder::Outcome Recorder::Finish(std::ostream& err) {
   out_.flush();
   std::string error;
-  if (options_.wav && !WriteWav(*options_.wav, sound_, kWavRateHz, error)) {
+  if (!wav_.Close(error))
     failures_.push_back("cannot write " + options_.wav->string() + ": " + error);
-  }
-  if (options_.console && !WriteFileBytes(*options_.console, {console_}, error)) {
+  if (!console_.Close(error)) {
     failures_.push_back("cannot write " + options_.console->string() + ": " + error);
   }
-  for (size_t i = next_screenshot_; i < options_.screenshots.size(); ++i) {
-    failures_.push_back("no screenshot " + options_.screenshots[i].file.string() + ": the run " +
-                        "ended at retrace " + std::to_string(last_frame_) + ", before retrace " +
-                        std::to_string(options_.screenshots[i].frame));
-  }
   for (const std::string& failure : failures_) err << "veldrin: " << failure << "\n";
-  return failures_.empty();
+  for (size_t i = next_screenshot_; i < options_.screenshots.size(); ++i) {
+    err << "veldrin: no screenshot " << options_.screenshots[i].file.string()
+        << ": the run ended at retrace " << last_frame_ << ", before retrace "
+        << options_.screenshots[i].frame << "\n";
+  }
+  return Outcome{failures_.empty(), next_screenshot_ == options_.screenshots.size()};
 }
 
 }  // namespace host

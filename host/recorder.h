@@ -1,5 +1,6 @@
 // What a run leaves behind, and the keys it is given: the scripted keys, the screenshots, the
-// frame limit, the card's sound, and the console shown on stdout and kept for --console.
+// frame limit, the card's sound streamed into --wav, and the console shown on stdout and
+// streamed into --console. Nothing of the sound or the console is kept in memory.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "host/launch_options.h"
+#include "host/output_file.h"
+#include "host/wav_writer.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 
@@ -36,12 +39,16 @@ class Recorder : public pc::MachineHost {
   void OnSound(std::span<const uint8_t> bytes) override;
   void OnConsole(uint8_t byte) override;
 
-  // Writes the WAV and console files. Reports on err every output that could not be written
-  // and every screenshot whose frame the run did not reach; false when an output is missing.
-  bool Finish(std::ostream& err);
-
-  const std::vector<uint8_t>& sound() const { return sound_; }
-  const std::vector<uint8_t>& console() const { return console_; }
+  // Creates the WAV and console files before the run. False, with a line on err for each
+  // that cannot be created.
+  bool Start(std::ostream& err);
+  struct Outcome {
+    bool written;   // every output the run made could be written
+    bool complete;  // the run reached the frame of every screenshot
+  };
+  // Finishes the WAV and console files. Reports on err every output that could not be written
+  // and every screenshot whose frame the run did not reach.
+  Outcome Finish(std::ostream& err);
 
  private:
   pc::Machine& machine_;
@@ -51,8 +58,8 @@ class Recorder : public pc::MachineHost {
   size_t next_key_ = 0;
   size_t next_screenshot_ = 0;
   uint64_t last_frame_ = 0;
-  std::vector<uint8_t> sound_;
-  std::vector<uint8_t> console_;
+  WavFile wav_;
+  OutputFile console_;
   std::vector<std::string> failures_;
 };
 

@@ -58,7 +58,7 @@ void SoundBlaster::WritePort(uint16_t port, uint8_t value) {
       reset_high_ = value & 1;
       break;
     case kWrite:
-      written_.push_back(value);
+      if (log_writes_) written_.push_back(value);
       Command(value);
       break;
     default:

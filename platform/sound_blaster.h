@@ -35,7 +35,9 @@ class SoundBlaster : public Device {
   int64_t sample_period_ns() const { return int64_t{256 - time_constant_} * 1000; }
   bool speaker_on() const { return speaker_on_; }
   bool playing() const { return remaining_ > 0; }
-  // Every command and data byte written to B+0Ch, in order (for tests and traces).
+  // From a call of LogWrites on, every command and data byte written to B+0Ch, in order (for
+  // tests and traces; a run keeps none, so that its memory stays flat).
+  void LogWrites() { log_writes_ = true; }
   const std::vector<uint8_t>& written() const { return written_; }
 
   // Reports the bytes played since the last report to the host.
@@ -51,6 +53,7 @@ class SoundBlaster : public Device {
   bool speaker_on_ = false;
   bool reset_high_ = false;
   bool irq_pending_ = false;
+  bool log_writes_ = false;
   std::deque<uint8_t> output_;  // bytes the DSP has for B+0Ah
   uint8_t last_output_ = 0xAA;
   uint8_t pending_command_ = 0;

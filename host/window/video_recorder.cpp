@@ -124,7 +124,16 @@ bool VideoRecorder::Start(const std::filesystem::path& file, std::string& error)
                     picture_file_.string()},
                    &pipe_, error);
   broken_ = false;
-  sound_.clear();
+  if (encoder_ > 0 && !sound_.Open(sound_file_, host::kWavRateHz, error)) {
+    close(pipe_);
+    pipe_ = -1;
+    std::string ignored;
+    Finished(encoder_, "starting", ignored);
+    encoder_ = 0;
+    std::error_code ec;
+    std::filesystem::remove(picture_file_, ec);
+    return false;
+  }
   return encoder_ > 0;
 }
 
@@ -154,7 +163,7 @@ void VideoRecorder::AddFrame(const pc::Frame& frame) {
 }
 
 void VideoRecorder::AddSound(std::span<const uint8_t> bytes) {
-  if (recording()) sound_.insert(sound_.end(), bytes.begin(), bytes.end());
+  if (recording()) sound_.Append(bytes);
 }
 
 bool VideoRecorder::Stop(std::string& error) {
@@ -163,8 +172,8 @@ bool VideoRecorder::Stop(std::string& error) {
   pipe_ = -1;
   const pid_t encoder = encoder_;
   encoder_ = 0;
-  bool ok = Finished(encoder, "encoding the picture", error) &&
-            host::WriteWav(sound_file_, sound_, host::kWavRateHz, error);
+  bool ok = sound_.Close(error);
+  ok = Finished(encoder, "encoding the picture", error) && ok;
   if (ok) {
     const pid_t muxer = Spawn({FindFfmpeg().string(),
                                "-loglevel",
@@ -193,7 +202,6 @@ bool VideoRecorder::Stop(std::string& error) {
   std::error_code ignored;
   std::filesystem::remove(picture_file_, ignored);
   std::filesystem::remove(sound_file_, ignored);
-  sound_.clear();
   return ok;
 }
 

@@ -2,8 +2,8 @@
 //
 // Every retrace's frame goes, as 640x400 RGB (the graphics mode doubled, the text screen as
 // it is), through a pipe into an ffmpeg that encodes it at the machine's 70.086 frames per
-// second; the card's bytes are kept meanwhile. Stopping closes the pipe and has a second
-// ffmpeg put picture and sound into the file asked for, marked to be shown at 4:3.
+// second; the card's bytes go meanwhile into a WAV file beside it. Stopping closes the pipe and has
+// a second ffmpeg put picture and sound into the file asked for, marked to be shown at 4:3.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/wav_writer.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 
@@ -43,7 +44,7 @@ class VideoRecorder {
   int pipe_ = -1;
   bool broken_ = false;  // the encoder stopped taking frames
   std::vector<uint8_t> canvas_;
-  std::vector<uint8_t> sound_;
+  host::WavFile sound_;  // the card's bytes as they come, until the picture is done
 };
 
 // Records a whole run into a video, passing everything on to the next host.

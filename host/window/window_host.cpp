@@ -87,7 +87,7 @@ class Session : public pc::MachineHost {
   bool fresh_ = false;  // latest_ differs from what the window shows
   bool ended_ = false;  // the machine has stopped
   int status_ = 0;
-  std::vector<uint8_t> sound_recording_;
+  host::WavFile sound_recording_;
   bool recording_sound_ = false;
   std::filesystem::path sound_file_;
   VideoRecorder video_;
@@ -132,7 +132,7 @@ void Session::OnSound(std::span<const uint8_t> bytes) {
   next_.OnSound(bytes);
   if (audio_open_) audio_.Push(bytes);
   std::lock_guard lock(mutex_);
-  if (recording_sound_) sound_recording_.insert(sound_recording_.end(), bytes.begin(), bytes.end());
+  if (recording_sound_) sound_recording_.Append(bytes);
   video_.AddSound(bytes);
 }
 
@@ -173,12 +173,15 @@ void Session::DoHotkey(Hotkey hotkey) {
           break;
         }
         sound_file_ = files[0];
-        sound_recording_.clear();
+        if (!sound_recording_.Open(sound_file_, host::kWavRateHz, error)) {
+          Report("sound recording not started: " + error);
+          break;
+        }
         recording_sound_ = true;
         Report("recording sound into " + sound_file_.string());
       } else {
         recording_sound_ = false;
-        if (host::WriteWav(sound_file_, sound_recording_, host::kWavRateHz, error)) {
+        if (sound_recording_.Close(error)) {
           Report("sound recording " + sound_file_.string() + " written");
         } else {
           Report("sound recording not written: " + error);

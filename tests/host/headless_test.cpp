@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/launcher.h"
+#include "host/recorder.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/png_reader.h"
 #include "tests/host/test_program.h"
@@ -137,6 +138,33 @@ TEST_F(HeadlessTest, BytesPlayedSinceTheLastRetraceReachTheWav) {
   EXPECT_LT(bytes.size(), 20u);
   for (uint16_t i = 0; i < bytes.size(); ++i)
     EXPECT_EQ(static_cast<uint8_t>(bytes[i]), RampByte(i));
+}
+
+TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFiles) {
+  host::LaunchOptions options;
+  options.wav = Path("stream.wav");
+  options.console = Path("stream.con");
+  pc::MachineConfig config;
+  config.data_dir = Path("data");
+  pc::Machine machine(config);
+  std::ostringstream out, err;
+  host::Recorder recorder(
+      machine, options, out,
+      [](const host::Screenshot&, const pc::Frame&, std::string&) { return true; });
+  ASSERT_TRUE(recorder.Start(err)) << err.str();
+  const std::vector<uint8_t> block(1 << 16, 0x42);
+  for (int i = 0; i < 64; ++i) recorder.OnSound(block);
+  for (int i = 0; i < 100'000; ++i) recorder.OnConsole('A');
+  // Four megabytes of sound and 100,000 console bytes are on their way to the files before the
+  // run ends (all but what the C library buffers).
+  EXPECT_GE(std::filesystem::file_size(Path("stream.wav")), 64u << 16);
+  EXPECT_GE(std::filesystem::file_size(Path("stream.con")), 90'000u);
+  const host::Recorder::Outcome outcome = recorder.Finish(err);
+  EXPECT_TRUE(outcome.written && outcome.complete) << err.str();
+  const std::string wav = Read(Path("stream.wav"));
+  ASSERT_EQ(wav.size(), 44u + (64u << 16));
+  EXPECT_EQ(wav.substr(40, 4), std::string("\0\0\x40\0", 4));
+  EXPECT_EQ(std::filesystem::file_size(Path("stream.con")), 100'000u);
 }
 
 TEST_F(HeadlessTest, AnOutputThatCannotBeWrittenFailsTheRun) {

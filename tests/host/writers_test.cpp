@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/output_file.h"
 #include "host/png_writer.h"
 #include "host/wav_writer.h"
 #include "tests/host/host_fixture.h"
@@ -62,20 +65,47 @@ TEST_F(WritersTest, PngFailuresAreReported) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST_F(WritersTest, WavHeaderAndPadByte) {
-  const std::vector<uint8_t> samples = {0x80, 0xFF, 0x00};
+TEST_F(WritersTest, WavFileStreamsItsSamplesAndMakesItsHeaderRightOnClose) {
   std::string error;
-  ASSERT_TRUE(host::WriteWav(Path("s.wav"), samples, host::kWavRateHz, error)) << error;
-  const std::string wav = Read(Path("s.wav"));
+  host::WavFile wav;
+  ASSERT_TRUE(wav.Open(Path("s.wav"), host::kWavRateHz, error)) << error;
+  wav.Append(std::vector<uint8_t>{0x80, 0xFF});
+  wav.Append(std::vector<uint8_t>{0x00});
+  ASSERT_TRUE(wav.Close(error)) << error;
   const std::string expected =
       std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24) +
       std::string("\x8F\xB1\0\0\x8F\xB1\0\0\x01\0\x08\0data\x03\0\0\0", 20) +
       std::string("\x80\xFF\0\0", 4);  // the samples, then the pad byte of an odd chunk
-  EXPECT_EQ(wav, expected);
+  EXPECT_EQ(Read(Path("s.wav")), expected);
 
-  ASSERT_TRUE(host::WriteWav(Path("empty.wav"), {}, host::kWavRateHz, error));
+  // An even count has no pad byte; none at all is a bare header.
+  ASSERT_TRUE(wav.Open(Path("even.wav"), host::kWavRateHz, error));
+  wav.Append(std::vector<uint8_t>{1, 2});
+  ASSERT_TRUE(wav.Close(error));
+  EXPECT_EQ(Read(Path("even.wav")).substr(4, 4), std::string("\x26\0\0\0", 4));
+  EXPECT_EQ(Read(Path("even.wav")).size(), 46u);
+  ASSERT_TRUE(wav.Open(Path("empty.wav"), host::kWavRateHz, error));
+  ASSERT_TRUE(wav.Close(error));
   EXPECT_EQ(Read(Path("empty.wav")).size(), 44u);
-  EXPECT_FALSE(host::WriteWav(Path("missing-dir/s.wav"), samples, host::kWavRateHz, error));
+}
+
+TEST_F(WritersTest, OutputsReportWhatCouldNotBeWritten) {
+  std::string error;
+  host::WavFile wav;
+  EXPECT_FALSE(wav.Open(Path("missing-dir/s.wav"), host::kWavRateHz, error));
+  EXPECT_FALSE(error.empty());
+  // /dev/full takes the open and refuses the bytes: the failure comes at the latest on close.
+  if (std::filesystem::exists("/dev/full")) {
+    error.clear();
+    ASSERT_TRUE(wav.Open("/dev/full", host::kWavRateHz, error)) << error;
+    wav.Append(std::vector<uint8_t>(100'000, 0x80));
+    EXPECT_FALSE(wav.Close(error));
+    EXPECT_EQ(error, std::strerror(ENOSPC));
+    host::OutputFile file;
+    ASSERT_TRUE(file.Open("/dev/full", error));
+    file.Write(std::vector<uint8_t>{'x'});
+    EXPECT_FALSE(file.Close(error));
+  }
 }
 
 TEST(Cp437Test, ConsoleBytesAsUtf8) {

@@ -15,7 +15,10 @@ using pc::Far;
 
 class SoundBlasterTest : public DeviceTest {
  protected:
-  SoundBlasterTest() { machine().SetHost(&host_); }
+  SoundBlasterTest() {
+    machine().SetHost(&host_);
+    card().LogWrites();
+  }
 
   pc::SoundBlaster& card() { return *machine().sound_blaster(); }
   void Reset() {
@@ -72,6 +75,14 @@ TEST_F(SoundBlasterTest, CommandsSetRateSpeakerAndAnswerTheVersion) {
   EXPECT_FALSE(card().speaker_on());
   EXPECT_EQ(card().sample_period_ns(), 250'000);  // 4,000 Hz
   EXPECT_EQ(card().written(), (std::vector<uint8_t>{0x40, 234, 0xD1, 0xE1, 0xD3, 0x40, 6}));
+}
+
+TEST(SoundBlasterLogTest, ACardNotAskedToLogKeepsNoneOfTheBytesWrittenToIt) {
+  pc::Machine machine(BareConfig());
+  pc::ScopedMachine current(machine);
+  for (int i = 0; i < 1000; ++i) pc::Out8(0x22C, 0x40);
+  EXPECT_TRUE(machine.sound_blaster()->written().empty());
+  EXPECT_EQ(machine.sound_blaster()->time_constant(), 0x40);
 }
 
 TEST_F(SoundBlasterTest, TransferPlaysOneByteEverySamplePeriodThenRaisesItsIrq) {

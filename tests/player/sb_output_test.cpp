@@ -23,6 +23,7 @@ class SbOutputTest : public PlayerTest {
  protected:
   explicit SbOutputTest(pc::MachineConfig config = {}) : PlayerTest(std::move(config)) {
     machine().SetHost(&host_);
+    if (pc::SoundBlaster* card = machine().sound_blaster()) card->LogWrites();
   }
   ~SbOutputTest() override { machine().SetHost(nullptr); }
 
