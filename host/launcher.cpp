@@ -7,6 +7,7 @@
 
 #include "host/data_folder.h"
 #include "host/options.h"
+#include "host/output_checks.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
@@ -87,6 +88,8 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
         << (options.data_dir ? "" : " (give one with --data)") << "\n";
     return kCannotRunStatus;
   }
+
+  if (std::optional<int> status = CheckOutputs(options, data_dir, err)) return *status;
 
   pc::MachineConfig config;
   config.data_dir = data_dir;

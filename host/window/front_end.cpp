@@ -48,7 +48,7 @@ int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::Ma
   }
   if (video && !video->Stop(error)) {
     err << "veldrin: --video: " << error << "\n";
-    if (status == 0) status = kCannotRecordStatus;
+    status = kCannotRecordStatus;
   }
   return status;
 }

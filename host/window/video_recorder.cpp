@@ -42,8 +42,23 @@ pid_t Spawn(const std::vector<std::string>& args, int* stdin_pipe, std::string& 
   } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
+  // ffmpeg runs in a process group of its own, so that a Ctrl+C at the terminal reaches only
+  // veldrin, which then ends the video by ending ffmpeg's input; and with the signals as a
+  // fresh process has them, whatever veldrin blocks or ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int signal : {SIGPIPE, SIGINT, SIGTERM}) sigaddset(&defaults, signal);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int result = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (stdin_pipe) close(fds[0]);
   if (result != 0) {
@@ -68,6 +83,21 @@ bool Finished(pid_t pid, const char* what, std::string& error) {
   return false;
 }
 
+// Creates a new empty file beside file, named file.XXXXXX followed by suffix, where XXXXXX is
+// what makes the name one that did not exist. Empty, with a reason in error, when none can be
+// made.
+std::filesystem::path ReserveName(const std::filesystem::path& file, const std::string& suffix,
+                                  std::string& error) {
+  std::string name = file.string() + ".XXXXXX" + suffix;
+  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) {
+    error = "cannot create a file beside " + file.string() + ": " + std::strerror(errno);
+    return {};
+  }
+  close(fd);
+  return name;
+}
+
 }  // namespace
 
 std::filesystem::path FindFfmpeg() {
@@ -79,6 +109,14 @@ std::filesystem::path FindFfmpeg() {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
+}
+
+void VideoRecorder::RemoveTemporaryFiles() {
+  std::error_code ignored;
+  for (std::filesystem::path* file : {&picture_file_, &sound_file_}) {
+    if (!file->empty()) std::filesystem::remove(*file, ignored);
+    file->clear();
+  }
 }
 
 VideoRecorder::~VideoRecorder() {
@@ -95,10 +133,12 @@ bool VideoRecorder::Start(const std::filesystem::path& file, std::string& error)
   // A pipe whose reader died must give an error here, not end the program.
   signal(SIGPIPE, SIG_IGN);
   file_ = file;
-  picture_file_ = file;
-  picture_file_ += ".picture.mkv";
-  sound_file_ = file;
-  sound_file_ += ".sound.wav";
+  picture_file_ = ReserveName(file, ".picture.mkv", error);
+  sound_file_ = picture_file_.empty() ? picture_file_ : ReserveName(file, ".sound.wav", error);
+  if (sound_file_.empty() || !sound_.Open(sound_file_, host::kWavRateHz, error)) {
+    RemoveTemporaryFiles();
+    return false;
+  }
   encoder_ = Spawn({ffmpeg.string(),
                     "-loglevel",
                     "error",
@@ -124,17 +164,11 @@ bool VideoRecorder::Start(const std::filesystem::path& file, std::string& error)
                     picture_file_.string()},
                    &pipe_, error);
   broken_ = false;
-  if (encoder_ > 0 && !sound_.Open(sound_file_, host::kWavRateHz, error)) {
-    close(pipe_);
-    pipe_ = -1;
-    std::string ignored;
-    Finished(encoder_, "starting", ignored);
-    encoder_ = 0;
-    std::error_code ec;
-    std::filesystem::remove(picture_file_, ec);
-    return false;
-  }
-  return encoder_ > 0;
+  if (encoder_ > 0) return true;
+  std::string ignored;
+  sound_.Close(ignored);
+  RemoveTemporaryFiles();
+  return false;
 }
 
 void VideoRecorder::AddFrame(const pc::Frame& frame) {
@@ -199,9 +233,7 @@ bool VideoRecorder::Stop(std::string& error) {
                               nullptr, error);
     ok = muxer > 0 && Finished(muxer, "putting picture and sound together", error);
   }
-  std::error_code ignored;
-  std::filesystem::remove(picture_file_, ignored);
-  std::filesystem::remove(sound_file_, ignored);
+  RemoveTemporaryFiles();
   return ok;
 }
 

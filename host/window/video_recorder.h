@@ -39,6 +39,10 @@ class VideoRecorder {
   bool Stop(std::string& error);
 
  private:
+  void RemoveTemporaryFiles();
+
+  // The picture and the sound go into files of names of their own beside file_ until Stop
+  // puts them together.
   std::filesystem::path file_, picture_file_, sound_file_;
   pid_t encoder_ = 0;
   int pipe_ = -1;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/launcher.h"
 #include "host/wav_writer.h"
 #include "host/window/audio_output.h"
 #include "host/window/capture_folder.h"
@@ -63,7 +64,8 @@ class Session : public pc::MachineHost {
   void ShowLatest(bool whole);
   void UpdateTitle();
   void Report(const std::string& line) { err_ << "veldrin: " << line << "\n" << std::flush; }
-  void WriteStats();
+  // False, with a line on err, when the file asked for cannot be written.
+  bool WriteStats();
   bool machine_ended() {
     std::lock_guard lock(mutex_);
     return ended_;
@@ -269,8 +271,8 @@ void Session::ShowLatest(bool whole) {
   }
 }
 
-void Session::WriteStats() {
-  if (!options_.stats_file) return;
+bool Session::WriteStats() {
+  if (!options_.stats_file) return true;
   std::ofstream out(*options_.stats_file);
   const AudioStats audio = audio_.stats();
   out << "retraces " << latest_.number << "\n"
@@ -281,6 +283,10 @@ void Session::WriteStats() {
   for (const auto& [ms, frames] : latencies_) {
     out << "key_to_present_ms " << ms << " retraces " << frames << "\n";
   }
+  out.close();
+  if (out) return true;
+  Report("cannot write " + options_.stats_file->string());
+  return false;
 }
 
 int Session::Run(const std::function<void()>& entry) {
@@ -353,7 +359,7 @@ int Session::Run(const std::function<void()>& entry) {
   // Recordings still running are finished as if their hotkey had been pressed again.
   if (recording_sound_) DoHotkey(Hotkey::kSoundRecording);
   if (video_.recording()) DoHotkey(Hotkey::kVideo);
-  WriteStats();
+  if (!WriteStats()) status_ = host::kCannotRunStatus;
   audio_.Close();
   SDL_Quit();
   return status_;
