@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/far.h"
 #include "platform/regs.h"
@@ -67,13 +68,9 @@ class Dos {
   Far dta() const { return dta_; }
 
  private:
-  // An open file: a host descriptor, closed with it, and DOS's position in the file.
+  // An open handle: the file, shared with every other handle on it, and DOS's position.
   struct Open {
-    Open(int fd, uint8_t access) : fd(fd), access(access) {}
-    ~Open();
-    Open(const Open&) = delete;
-    Open& operator=(const Open&) = delete;
-    int fd;
+    std::shared_ptr<DosFile> file;
     uint8_t access;  // 0 read, 1 write, 2 read and write
     uint32_t position = 0;
   };
@@ -134,6 +131,10 @@ class Dos {
   Resolved ResolveParent(Far path) const;
   FileTarget ResolveFileTarget(Far path) const;
   UniqueFd OpenRegular(const std::string& relative, int flags) const;
+  // The file fd is open on, shared with the handles already open on it.
+  std::shared_ptr<DosFile> Share(UniqueFd fd, std::string relative);
+  // Makes what was written through the handle's file durable, then releases the handle.
+  bool Release(uint16_t handle);
   void FileService(Regs& regs);
   void Create(Regs& regs);
   void OpenFile(Regs& regs);
@@ -161,6 +162,7 @@ class Dos {
   HostNames names_;
   HostDir current_;                                                // inside the data directory
   std::array<std::unique_ptr<Open>, kHandlesPerProgram> handles_;  // index = handle
+  std::map<DosFile::Identity, std::weak_ptr<DosFile>> files_;      // by the host file's identity
   std::vector<SearchDir> searches_;
   std::map<HostDir, uint16_t> search_ids_;
 };

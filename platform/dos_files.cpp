@@ -1,5 +1,7 @@
 // The handle services 3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write, 42h seek, and
-// 3Bh change directory, over host files inside the data directory.
+// 3Bh change directory, over host files inside the data directory. Handles on one host file
+// share it (DosFile): what one writes, the others read at once, and the host file takes it
+// whole when a handle that wrote is closed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,11 +41,23 @@ uint32_t TransferBytes(Far at, uint16_t count) {
   return std::min<uint32_t>(count, Memory::kSize - at.Linear());
 }
 
-}  // namespace
-
-Dos::Open::~Open() {
-  close(fd);
+// Moves count bytes through step(done, chunk), which returns the bytes it moved or -1, a chunk
+// at a time, looking for a stop of the machine between chunks. The bytes moved; -1 when the
+// first chunk fails.
+template <class Step>
+int64_t InChunks(const Machine& machine, uint32_t count, Step step) {
+  uint32_t done = 0;
+  while (done < count) {
+    machine.CheckStop();
+    const int64_t n = step(done, std::min(count - done, kChunkBytes));
+    if (n < 0 && done == 0) return -1;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
 }
+
+}  // namespace
 
 std::optional<std::string> Dos::ReadPath(Far at) const {
   std::string text;
@@ -101,8 +115,35 @@ std::optional<uint16_t> Dos::FreeHandle() const {
   return std::nullopt;
 }
 
+std::shared_ptr<DosFile> Dos::Share(UniqueFd fd, std::string relative) {
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) return nullptr;
+  std::weak_ptr<DosFile>& entry = files_[{st.st_dev, st.st_ino}];
+  if (std::shared_ptr<DosFile> open = entry.lock()) return open;
+  auto file = std::make_shared<DosFile>(std::move(fd), std::move(relative), st);
+  entry = file;
+  return file;
+}
+
+bool Dos::Release(uint16_t handle) {
+  std::shared_ptr<DosFile> file = std::move(handles_[handle]->file);
+  handles_[handle].reset();
+  const DosFile::Identity before = file->identity();
+  const bool committed = file->Commit(names_.tree());
+  // The host file is a new one now: handles opened from here on find it by its identity.
+  if (file->identity() != before) {
+    files_.erase(before);
+    files_[file->identity()] = file;
+  }
+  file.reset();
+  std::erase_if(files_, [](const auto& entry) { return entry.second.expired(); });
+  return committed;
+}
+
 void Dos::CloseAll() {
-  for (auto& open : handles_) open.reset();
+  for (uint16_t h = 0; h < handles_.size(); ++h) {
+    if (handles_[h]) Release(h);
+  }
 }
 
 void Dos::FileService(Regs& regs) {
@@ -140,19 +181,23 @@ void Dos::Create(Regs& regs) {
   if (!target.name) return Fail(regs, dos_error::kPathNotFound);
 
   UniqueFd fd;
+  std::string relative;
   if (const std::optional<DirEntry> existing = names_.Find(target.dir, *target.name)) {
     if (existing->attributes & (dos_attr::kDirectory | dos_attr::kReadOnly)) {
       return Fail(regs, dos_error::kAccessDenied);
     }
-    fd = OpenRegular(names_.Relative(target.dir, existing->host_name), O_RDWR | O_TRUNC);
+    relative = names_.Relative(target.dir, existing->host_name);
+    fd = OpenRegular(relative, O_RDWR);
   } else {
     // O_EXCL: a host entry DOS cannot see (a link leading outside) is never followed.
-    fd = names_.tree().Open(names_.Relative(target.dir, FcbName(*target.name)),
-                            O_RDWR | O_CREAT | O_EXCL, 0666);
+    relative = names_.Relative(target.dir, FcbName(*target.name));
+    fd = names_.tree().Open(relative, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd && (regs.cx & dos_attr::kReadOnly)) fchmod(fd.get(), 0444);
   }
-  if (!fd) return Fail(regs, dos_error::kAccessDenied);
-  handles_[target.handle] = std::make_unique<Open>(fd.release(), kAccessReadWrite);
+  // An existing file is emptied as every handle sees it, and on the host at the close.
+  std::shared_ptr<DosFile> file = fd ? Share(std::move(fd), relative) : nullptr;
+  if (!file || !file->Resize(0)) return Fail(regs, dos_error::kAccessDenied);
+  handles_[target.handle] = std::make_unique<Open>(Open{std::move(file), kAccessReadWrite});
   Succeed(regs, target.handle);
 }
 
@@ -170,16 +215,19 @@ void Dos::OpenFile(Regs& regs) {
       ((entry->attributes & dos_attr::kReadOnly) && access != kAccessRead)) {
     return Fail(regs, dos_error::kAccessDenied);
   }
-  const int flags = access == kAccessRead ? O_RDONLY : access == kAccessWrite ? O_WRONLY : O_RDWR;
-  UniqueFd fd = OpenRegular(names_.Relative(target.dir, entry->host_name), flags);
-  if (!fd) return Fail(regs, dos_error::kAccessDenied);
-  handles_[target.handle] = std::make_unique<Open>(fd.release(), access);
+  // Written content is read back before it is replaced, so a write handle reads as well.
+  std::string relative = names_.Relative(target.dir, entry->host_name);
+  UniqueFd fd = OpenRegular(relative, access == kAccessRead ? O_RDONLY : O_RDWR);
+  std::shared_ptr<DosFile> file = fd ? Share(std::move(fd), std::move(relative)) : nullptr;
+  if (!file) return Fail(regs, dos_error::kAccessDenied);
+  handles_[target.handle] = std::make_unique<Open>(Open{std::move(file), access});
   Succeed(regs, target.handle);
 }
 
 void Dos::Close(Regs& regs) {
   if (!Handle(regs.bx)) return Fail(regs, dos_error::kInvalidHandle);
-  handles_[regs.bx].reset();
+  // The handle is closed either way; a failed replacement leaves the old content.
+  if (!Release(regs.bx)) return Fail(regs, dos_error::kAccessDenied);
   regs.carry = false;
 }
 
@@ -190,16 +238,11 @@ void Dos::Read(Regs& regs) {
   const Far buffer{regs.dx, regs.ds};
   const uint32_t count = TransferBytes(buffer, regs.cx);
   uint8_t* to = machine_.memory().Span(buffer, count);
-  uint32_t got = 0;
-  while (got < count) {
-    machine_.CheckStop();
-    const uint32_t chunk = std::min(count - got, kChunkBytes);
-    const ssize_t n = pread(file->fd, to + got, chunk, off_t{file->position} + got);
-    if (n < 0 && got == 0) return Fail(regs, dos_error::kAccessDenied);
-    if (n <= 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  file->position += got;
+  const int64_t got = InChunks(machine_, count, [&](uint32_t done, uint32_t chunk) {
+    return file->file->ReadAt(to + done, chunk, file->position + done);
+  });
+  if (got < 0) return Fail(regs, dos_error::kAccessDenied);
+  file->position += static_cast<uint32_t>(got);
   Succeed(regs, static_cast<uint16_t>(got));
 }
 
@@ -208,23 +251,18 @@ void Dos::Write(Regs& regs) {
   if (!file) return Fail(regs, dos_error::kInvalidHandle);
   if (file->access == kAccessRead) return Fail(regs, dos_error::kAccessDenied);
   if (regs.cx == 0) {  // a write of nothing sets the file's length to the position
-    if (ftruncate(file->fd, file->position) != 0) return Fail(regs, dos_error::kAccessDenied);
+    if (!file->file->Resize(file->position)) return Fail(regs, dos_error::kAccessDenied);
     return Succeed(regs, 0);
   }
   const Far data{regs.dx, regs.ds};
   const uint32_t count =
       std::min<uint32_t>(TransferBytes(data, regs.cx), UINT32_MAX - file->position);
   const uint8_t* from = machine_.memory().Span(data, count);
-  uint32_t put = 0;
-  while (put < count) {
-    machine_.CheckStop();
-    const uint32_t chunk = std::min(count - put, kChunkBytes);
-    const ssize_t n = pwrite(file->fd, from + put, chunk, off_t{file->position} + put);
-    if (n < 0 && put == 0) return Fail(regs, dos_error::kAccessDenied);
-    if (n <= 0) break;
-    put += static_cast<uint32_t>(n);
-  }
-  file->position += put;
+  const int64_t put = InChunks(machine_, count, [&](uint32_t done, uint32_t chunk) {
+    return file->file->WriteAt(from + done, chunk, file->position + done);
+  });
+  if (put < 0) return Fail(regs, dos_error::kAccessDenied);
+  file->position += static_cast<uint32_t>(put);
   Succeed(regs, static_cast<uint16_t>(put));  // fewer than asked: the disk is full
 }
 
@@ -241,9 +279,9 @@ void Dos::Seek(Regs& regs) {
       base = file->position;
       break;
     case 2: {
-      struct stat st {};
-      if (fstat(file->fd, &st) != 0) return Fail(regs, dos_error::kAccessDenied);
-      base = st.st_size;
+      const std::optional<uint32_t> size = file->file->Size();
+      if (!size) return Fail(regs, dos_error::kAccessDenied);
+      base = *size;
       break;
     }
     default:

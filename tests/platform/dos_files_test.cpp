@@ -26,13 +26,15 @@ class DosFilesTest : public DosTest {
     fs::create_symlink(dir().parent_path() / "elsewhere", dir() / "OUT");
     fs::create_symlink(dir() / "note.txt", dir() / "ALIAS.TXT");
   }
-  // Opens for reading and returns the first bytes, or the error.
+  // Opens for reading and returns the first bytes, or the error; the buffer of the other
+  // transfers is left alone.
   std::string OpenAndRead(const std::string& name) {
+    constexpr Far kReadBack{0x0000, 0x8800};
     const Regs open = Open(name, 0);
     if (open.carry) return "error " + std::to_string(open.ax);
-    const Regs read = Transfer(0x3F, open.ax, 64);
+    const Regs read = Transfer(0x3F, open.ax, 64, kReadBack);
     EXPECT_FALSE(Close(open.ax).carry);
-    return BufferText(read.ax);
+    return BufferText(read.ax, kReadBack);
   }
 };
 
@@ -151,6 +153,8 @@ TEST_F(DosFilesTest, AccessModesGuardReadsAndWrites) {
   EXPECT_EQ(Transfer(0x3F, writing.ax, 1).ax, err::kAccessDenied);
   PutBuffer("ab");
   EXPECT_EQ(Transfer(0x40, writing.ax, 2).ax, 2);
+  EXPECT_EQ(OpenAndRead("NOTE.TXT"), "ab23456789");
+  ASSERT_FALSE(Close(writing.ax).carry);
   EXPECT_EQ(ReadHostFile("note.txt"), "ab23456789");
 
   for (uint8_t access : {3, 7, 0x08, 0x0A}) {
@@ -202,17 +206,19 @@ TEST_F(DosFilesTest, ReadsStopAtTheEndAndWritesExtend) {
 
   PutBuffer("XY");
   EXPECT_EQ(Transfer(0x40, h, 2).ax, 2);
-  EXPECT_EQ(ReadHostFile("note.txt"), "0123456789XY");
+  EXPECT_EQ(OpenAndRead("NOTE.TXT"), "0123456789XY");
   // Past the end: the gap reads as zeros.
   EXPECT_EQ(Seek(h, 2, 2).ax, 14);
   EXPECT_EQ(Transfer(0x40, h, 1).ax, 1);
-  EXPECT_EQ(ReadHostFile("note.txt"), std::string("0123456789XY\0\0X", 15));
+  EXPECT_EQ(OpenAndRead("NOTE.TXT"), std::string("0123456789XY\0\0X", 15));
   // A write of nothing sets the length to the position, shorter or longer.
   EXPECT_EQ(Seek(h, 0, 4).ax, 4);
   EXPECT_FALSE(Transfer(0x40, h, 0).carry);
-  EXPECT_EQ(ReadHostFile("note.txt"), "0123");
+  EXPECT_EQ(OpenAndRead("NOTE.TXT"), "0123");
   EXPECT_EQ(Seek(h, 0, 6).ax, 6);
   EXPECT_FALSE(Transfer(0x40, h, 0).carry);
+  EXPECT_EQ(OpenAndRead("NOTE.TXT"), std::string("0123\0\0", 6));
+  ASSERT_FALSE(Close(h).carry);
   EXPECT_EQ(ReadHostFile("note.txt"), std::string("0123\0\0", 6));
 }
 
@@ -264,6 +270,7 @@ TEST_F(DosFilesTest, TransfersStopAtTheEndOfMachineMemory) {
   PutBuffer(std::string(0x20, 'w'), last);
   r = Transfer(0x40, h, 0xFFFF, last);
   EXPECT_EQ(r.ax, 0x20);
+  ASSERT_FALSE(Close(h).carry);
   EXPECT_EQ(ReadHostFile("BIG.DAT"),
             std::string(0x20, 'b') + std::string(0x20, 'w') + std::string(100 - 0x40, 'b'));
 }
