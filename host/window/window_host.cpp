@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/key_taps.h"
 #include "host/launcher.h"
 #include "host/wav_writer.h"
 #include "host/window/audio_output.h"
@@ -50,7 +51,10 @@ class Session : public pc::MachineHost {
   int Run(const std::function<void()>& entry);
 
   // The machine thread's side.
-  void OnRetrace(uint64_t frame) override { next_.OnRetrace(frame); }
+  void OnRetrace(uint64_t frame) override {
+    next_.OnRetrace(frame);
+    taps_.OnRetrace(frame);
+  }
   void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes) override;
   void OnConsole(uint8_t byte) override { next_.OnConsole(byte); }
@@ -80,6 +84,10 @@ class Session : public pc::MachineHost {
   bool audio_open_ = false;
   Screen screen_;
   KeyRouter keys_;
+  // Between the router and the keyboard: quick taps are held so the intro sees them.
+  host::KeyTaps taps_{[this](std::span<const uint8_t> bytes) {
+    for (uint8_t byte : bytes) machine_.keyboard().Push(byte);
+  }};
   Uint32 frame_event_ = 0;
 
   // Shared between the threads.
@@ -252,7 +260,7 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
     return;
   }
   if (routed.bytes.empty()) return;
-  for (uint8_t byte : routed.bytes) machine_.keyboard().Push(byte);
+  taps_.Send(routed.bytes);
   pacer_.Wake();
   if (key.type == SDL_KEYDOWN && !key.repeat && !probe_) probe_ = KeyProbe{Clock::now(), frame};
 }

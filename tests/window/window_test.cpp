@@ -155,6 +155,27 @@ TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFram
   EXPECT_EQ(x_.WaitForExit(10s), 0);
 }
 
+// Taps faster than a retrace each still move the cursor: three reach the menu's last row.
+TEST_F(WindowTest, ThreeQuickTapsMoveTheCursorThreeRows) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  const std::vector<Picture> menu = HeadlessFrames("", kMenuFrame, kCycleFrames);
+  std::string three_down;
+  for (int i = 0; i < 3; ++i) three_down += std::to_string(kSetupKeysFrame + 6 * i) + ":Down ";
+  const std::vector<Picture> last_row =
+      HeadlessFrames(three_down, kSetupKeysFrame + 60, kCycleFrames);
+  ASSERT_EQ(last_row.size(), size_t{kCycleFrames});
+  ASSERT_FALSE(OneOf(last_row[0], menu)) << "the cursor did not move in the headless run";
+
+  ASSERT_TRUE(LaunchWindow());
+  ASSERT_TRUE(OneOf(ScreenshotShowing(menu, 30s), menu))
+      << "the window never showed the headless run's main menu";
+  x_.QuickTaps("Down", 3);
+  EXPECT_TRUE(OneOf(ScreenshotShowing(last_row, 10s), last_row))
+      << "three quick taps did not bring the cursor to the last row";
+  x_.RequestClose(window_);
+  EXPECT_EQ(x_.WaitForExit(10s), 0);
+}
+
 // Finds the first byte that is not silence.
 size_t FirstSound(const std::vector<uint8_t>& bytes) {
   return static_cast<size_t>(

@@ -146,6 +146,12 @@ void XvfbSession::Press(const std::string& key) {
   std::this_thread::sleep_for(120ms);
 }
 
+void XvfbSession::QuickTaps(const std::string& key, int count) {
+  std::vector<std::string> args{"xdotool", "key", "--delay", "0"};
+  for (int i = 0; i < count; ++i) args.push_back(key);
+  RunProgram(args, Env());
+}
+
 void XvfbSession::Chord(const std::string& keys) {
   RunProgram({"xdotool", "key", "--delay", "100", keys}, Env());
   std::this_thread::sleep_for(100ms);

@@ -33,6 +33,8 @@ class XvfbSession {
   unsigned long WaitForWindow(std::chrono::milliseconds timeout);
   // xdotool keydown, a pause as a person's press lasts, keyup.
   void Press(const std::string& key);
+  // Taps key count times with no pause at all, as a tool or a remote desktop sends them.
+  void QuickTaps(const std::string& key, int count);
   // Holds the keys of a combination and releases them, as xdotool key does.
   void Chord(const std::string& keys);
   // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
