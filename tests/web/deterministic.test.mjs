@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 
-import { resultDifferences } from './lib/bytes.mjs';
+import { resultDifferences, screenKey } from './lib/bytes.mjs';
 import { watchedPage, withBrowser } from './lib/chromium.mjs';
 import { runNative } from './lib/native.mjs';
 import { deterministicResult, servePage, waitForState } from './lib/page.mjs';
@@ -19,6 +19,8 @@ test('the tour through URL parameters equals the native run', { timeout: 240_000
   const run = { keys: kTourKeys, maxFrames: 5200, captures: kTourShots };
   const native = runNative(run);
   assert.equal(native.frames.length, kTourShots.length);
+  const distinct = new Set(native.frames.map((f) => screenKey(f.pixels, f.palette)));
+  assert.equal(distinct.size, kTourShots.length, 'two moments of the native tour look alike');
   assert.ok(
     native.sound.some((b) => b !== 0x80),
     'the native run played only silence',

@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { byteDifference } from './lib/bytes.mjs';
 import { watchedPage, withBrowser } from './lib/chromium.mjs';
 import { servePage, waitForScreen, waitForState } from './lib/page.mjs';
 import { menuOnSetupScreens, menuScreens, setupScreens } from './lib/screens.mjs';
@@ -25,6 +26,7 @@ test('a swipe down and a tap choose the set-up screen', { timeout: 150_000 }, as
   const menu = menuScreens();
   const onSetup = menuOnSetupScreens();
   const setup = setupScreens();
+  assert.ok(byteDifference(menu[0].pixels, onSetup[0].pixels), 'the cursor does not show its move');
   const server = await servePage();
   try {
     // A phone held upright.
