@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/data_folder.h"
+#include "host/folder_lock.h"
 #include "host/options.h"
 #include "host/output_checks.h"
 #include "host/png_writer.h"
@@ -79,6 +80,12 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
            "(give one with --data)\n";
     return kCannotRunStatus;
   }
+  // One run per data folder, locked before anything in it is touched; a user folder still to
+  // be made is locked as soon as it is.
+  FolderLock lock;
+  if (std::filesystem::is_directory(data_dir, ec) && !lock.Take(data_dir, err)) {
+    return kCannotRunStatus;
+  }
   if (data_dir == user_dir &&
       !PrepareUserDataDir(data_dir, BuiltDataDir(program), options.reset_data, err)) {
     return kCannotRunStatus;
@@ -88,6 +95,7 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
         << (options.data_dir ? "" : " (give one with --data)") << "\n";
     return kCannotRunStatus;
   }
+  if (!lock.held() && !lock.Take(data_dir, err)) return kCannotRunStatus;
 
   if (std::optional<int> status = CheckOutputs(options, data_dir, err)) return *status;
 

@@ -1,9 +1,11 @@
 #include "platform/dir_tree.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +22,10 @@ namespace fs = std::filesystem;
 
 // As many links as the kernel follows in one name before it gives up (ELOOP).
 constexpr int kMaxLinks = 40;
+#ifdef RESOLVE_BENEATH
 // openat2 answers EAGAIN when a rename elsewhere in the tree raced with its walk.
 constexpr int kOpenat2Tries = 4;
+#endif
 
 // The host names of a '/'-separated path, "." and empty ones dropped.
 std::deque<std::string> Split(std::string_view path) {
@@ -63,6 +67,7 @@ UniqueFd DirTree::Open(std::string_view relative, int flags, mode_t mode) const 
     errno = ENOENT;
     return UniqueFd();
   }
+#ifdef RESOLVE_BENEATH
   if (use_openat2_) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
@@ -77,6 +82,7 @@ UniqueFd DirTree::Open(std::string_view relative, int flags, mode_t mode) const 
     // EXDEV may be an absolute link that names a place inside: the walk knows those.
     if (errno != ENOSYS && errno != EXDEV && errno != EAGAIN) return UniqueFd();
   }
+#endif
   return WalkOpen(relative, flags, mode);
 }
 

@@ -66,7 +66,7 @@ class DirTree {
 
   UniqueFd root_;
   std::filesystem::path canonical_root_;  // to tell where an absolute link leads
-  bool use_openat2_;
+  [[maybe_unused]] bool use_openat2_;     // unused where the headers have no openat2
 };
 
 }  // namespace pc

@@ -1,0 +1,24 @@
+// One run per data folder: an advisory lock (flock) on the folder's descriptor, held for as
+// long as the process keeps it and released by the kernel when the process ends, however it
+// ends, so a crash never leaves the folder locked.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "platform/dir_tree.h"
+
+namespace host {
+
+class FolderLock {
+ public:
+  // Takes the lock on folder. False, with one line on err, when another process holds it or
+  // the folder cannot be opened.
+  bool Take(const std::filesystem::path& folder, std::ostream& err);
+  bool held() const { return static_cast<bool>(fd_); }
+
+ private:
+  pc::UniqueFd fd_;
+};
+
+}  // namespace host
