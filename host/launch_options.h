@@ -14,6 +14,8 @@
 namespace host {
 
 struct Screenshot {
+  // The frame of a screenshot of the screen as the run left it ("end:FILE.png").
+  static constexpr uint64_t kAtEnd = UINT64_MAX;
   uint64_t frame = 0;
   std::filesystem::path file;
 };

@@ -63,10 +63,12 @@ std::optional<pc::SoundBlasterConfig> ParseSoundBlaster(const OptionRow& row,
 Screenshot ParseScreenshot(const OptionRow& row, std::string_view text) {
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) {
-    throw CLI::ValidationError(row.flag, "expected FRAME:FILE.png");
+    throw CLI::ValidationError(row.flag, "expected FRAME:FILE.png or end:FILE.png");
   }
-  return Screenshot{ParseNumber(row, text.substr(0, colon), 1, UINT64_MAX),
-                    std::filesystem::path(text.substr(colon + 1))};
+  const std::string_view frame = text.substr(0, colon);
+  return Screenshot{
+      frame == "end" ? Screenshot::kAtEnd : ParseNumber(row, frame, 1, Screenshot::kAtEnd - 1),
+      std::filesystem::path(text.substr(colon + 1))};
 }
 
 // Adds an option whose one value goes through parse(row, value, options).
@@ -130,7 +132,8 @@ const OptionRow kOptions[] = {
      }},
     {"--screenshot", "F:FILE.png",
      "repeatable: at the start of retrace F write the screen as an indexed PNG (mode 13h "
-     "320x200, text mode 640x400; the palette is the DAC's 256 entries)",
+     "320x200, text mode 640x400; the palette is the DAC's 256 entries); F = end: the screen "
+     "as the run left it",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app
            .add_option_function<std::vector<std::string>>(

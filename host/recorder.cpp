@@ -22,16 +22,20 @@ void Recorder::OnRetrace(uint64_t frame) {
     const pc::Frame picture = machine_.vga().Capture();
     for (; next_screenshot_ < shots.size() && shots[next_screenshot_].frame <= frame;
          ++next_screenshot_) {
-      std::string error;
-      if (!write_screenshot_(shots[next_screenshot_], picture, error)) {
-        failures_.push_back("cannot write " + shots[next_screenshot_].file.string() + ": " + error);
-      }
+      WriteScreenshot(shots[next_screenshot_], picture);
     }
   }
   for (; next_key_ < options_.keys.size() && options_.keys[next_key_].frame <= frame; ++next_key_) {
     for (uint8_t byte : options_.keys[next_key_].bytes) machine_.keyboard().Push(byte);
   }
   if (options_.max_frames && frame >= *options_.max_frames) throw pc::MachineStop{kStoppedStatus};
+}
+
+void Recorder::WriteScreenshot(const Screenshot& shot, const pc::Frame& picture) {
+  std::string error;
+  if (!write_screenshot_(shot, picture, error)) {
+    failures_.push_back("cannot write " + shot.file.string() + ": " + error);
+  }
 }
 
 void Recorder::OnSound(std::span<const uint8_t> bytes) {
@@ -68,13 +72,23 @@ Recorder::Outcome Recorder::Finish(std::ostream& err) {
   if (!console_.Close(error)) {
     failures_.push_back("cannot write " + options_.console->string() + ": " + error);
   }
-  for (const std::string& failure : failures_) err << "veldrin: " << failure << "\n";
-  for (size_t i = next_screenshot_; i < options_.screenshots.size(); ++i) {
-    err << "veldrin: no screenshot " << options_.screenshots[i].file.string()
-        << ": the run ended at retrace " << last_frame_ << ", before retrace "
-        << options_.screenshots[i].frame << "\n";
+  // The screenshots of the end (last in frame order): the screen as the program left it,
+  // after its last retrace. Any before them are frames the run did not reach.
+  const std::vector<Screenshot>& shots = options_.screenshots;
+  size_t end_shots = shots.size();
+  while (end_shots > next_screenshot_ && shots[end_shots - 1].frame == Screenshot::kAtEnd) {
+    --end_shots;
   }
-  return Outcome{failures_.empty(), next_screenshot_ == options_.screenshots.size()};
+  if (end_shots < shots.size()) {
+    const pc::Frame picture = machine_.vga().Capture();
+    for (size_t i = end_shots; i < shots.size(); ++i) WriteScreenshot(shots[i], picture);
+  }
+  for (const std::string& failure : failures_) err << "veldrin: " << failure << "\n";
+  for (size_t i = next_screenshot_; i < end_shots; ++i) {
+    err << "veldrin: no screenshot " << shots[i].file.string() << ": the run ended at retrace "
+        << last_frame_ << ", before retrace " << shots[i].frame << "\n";
+  }
+  return Outcome{failures_.empty(), next_screenshot_ == end_shots};
 }
 
 }  // namespace host

@@ -46,11 +46,14 @@ class Recorder : public pc::MachineHost {
     bool written;   // every output the run made could be written
     bool complete;  // the run reached the frame of every screenshot
   };
-  // Finishes the WAV and console files. Reports on err every output that could not be written
-  // and every screenshot whose frame the run did not reach.
+  // Finishes the WAV and console files and writes the screenshots of the end. Reports on err
+  // every output that could not be written and every screenshot whose frame the run did not
+  // reach.
   Outcome Finish(std::ostream& err);
 
  private:
+  void WriteScreenshot(const Screenshot& shot, const pc::Frame& picture);
+
   pc::Machine& machine_;
   const LaunchOptions& options_;
   std::ostream& out_;

@@ -4,7 +4,7 @@
 
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
-#include "platform/text_screen.h"
+#include "platform/teletype_screen.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -35,13 +35,23 @@ uint8_t KeyCharacter(uint8_t scan_code) {
 }  // namespace
 
 Bios::Bios(Machine& machine) : machine_(machine) {
-  TextScreen(machine_.memory(), machine_.vga().mode()).Reset();
+  TeletypeScreen(machine_.memory(), machine_.vga().mode()).Reset();
 }
 
+// The video functions here: 00h set mode, 0Eh teletype (AL the character, BL its colour in a
+// graphics mode); the others do nothing.
 void Bios::Video(Regs& regs) {
-  if (regs.ah() != 0x00) return;  // the only video function here: set mode
-  machine_.vga().SetMode(regs.al() & kModeNumberBits);
-  TextScreen(machine_.memory(), machine_.vga().mode()).Reset();
+  switch (regs.ah()) {
+    case 0x00:
+      machine_.vga().SetMode(regs.al() & kModeNumberBits);
+      TeletypeScreen(machine_.memory(), machine_.vga().mode()).Reset();
+      break;
+    case 0x0E:
+      Teletype(regs.al(), regs.bl());
+      break;
+    default:
+      break;
+  }
 }
 
 void Bios::System(Regs& regs) {
@@ -69,9 +79,9 @@ void Bios::StoreKey(uint8_t scan_code) {
   if (keys_.size() < kKeyBufferKeys) keys_.push_back(scan_code);
 }
 
-void Bios::Teletype(uint8_t byte) {
+void Bios::Teletype(uint8_t byte, uint8_t colour) {
   const uint8_t mode = machine_.vga().mode();
-  if (TextScreen::IsTextMode(mode)) TextScreen(machine_.memory(), mode).Put(byte);
+  if (TeletypeScreen::Supports(mode)) TeletypeScreen(machine_.memory(), mode).Put(byte, colour);
 }
 
 }  // namespace pc

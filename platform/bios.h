@@ -1,6 +1,6 @@
-// The BIOS services: int 10h AH=00h set video mode; int 15h AH=86h wait CX:DX microseconds;
-// int 16h AH=00h read a key (scan code in AH, character in AL) from the keys that the
-// platform's default keyboard handler collected; and the teletype that DOS prints through.
+// The BIOS services: int 10h AH=00h set video mode, AH=0Eh teletype (the one DOS prints
+// through); int 15h AH=86h wait CX:DX microseconds; int 16h AH=00h read a key (scan code in
+// AH, character in AL) from the keys that the platform's default keyboard handler collected.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +28,9 @@ class Bios {
   void StoreKey(uint8_t scan_code);
   size_t stored_keys() const { return keys_.size(); }
 
-  // One byte through the teletype onto the text screen; nothing in a graphics mode.
-  void Teletype(uint8_t byte);
+  // One byte through the teletype onto the screen: a text mode's cells, or mode 13h's pixels
+  // with the character's set pixels in colour; nothing in the other graphics modes.
+  void Teletype(uint8_t byte, uint8_t colour);
 
  private:
   Machine& machine_;

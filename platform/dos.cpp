@@ -16,6 +16,8 @@ constexpr uint16_t kPspParagraphs = 16;
 
 // The result byte that print string leaves in AL: the '$' it stopped at.
 constexpr uint8_t kPrintStringDone = '$';
+// The colour DOS's console passes to the BIOS teletype, shown in graphics modes.
+constexpr uint8_t kConsoleColour = 0x07;
 
 void Succeed(Regs& regs) {
   regs.carry = false;
@@ -90,7 +92,7 @@ void Dos::PrintString(Regs& regs) {
     const uint8_t byte = machine_.memory().Read8(at);
     if (byte == '$') break;
     machine_.host().OnConsole(byte);
-    machine_.bios().Teletype(byte);
+    machine_.bios().Teletype(byte, kConsoleColour);
   }
   regs.set_al(kPrintStringDone);
 }

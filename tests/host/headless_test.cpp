@@ -76,8 +76,9 @@ TEST_F(HeadlessTest, RunsRecordTheScreenTheCardAndTheConsole) {
   EXPECT_EQ(graphics.width, 320);
   EXPECT_EQ(graphics.height, 200);
   EXPECT_EQ(graphics.color_type, PNG_COLOR_TYPE_PALETTE);
-  // Row y, drawn at the program's frame y, holds colour (x + y) % 15 + 1.
-  for (const auto& [x, y] : {std::pair{0, 0}, {14, 0}, {15, 0}, {0, 1}, {319, 5}}) {
+  // Row y, drawn at the program's frame y, holds colour (x + y) % 15 + 1, right of the lines
+  // "key NN" that the BIOS teletype drew over the first rows' left.
+  for (const auto& [x, y] : {std::pair{60, 0}, {74, 0}, {75, 0}, {60, 1}, {319, 5}}) {
     EXPECT_EQ(graphics.pixels[y * 320 + x], (x + y) % 15 + 1) << x << "," << y;
   }
   EXPECT_EQ(graphics.pixels[199 * 320], 0);  // not drawn yet
@@ -107,13 +108,18 @@ TEST_F(HeadlessTest, TheSameOptionsGiveTheSameBytes) {
   EXPECT_EQ(other.wav, first.wav);
 }
 
-TEST_F(HeadlessTest, MaxFramesStopsWithStatusThreeAndNamesTheMissedScreenshot) {
-  const Outputs run = Launch("stopped", "5:Enter", {"--max-frames", "25"});
+TEST_F(HeadlessTest, MaxFramesStopsWithStatusThreeNamesTheMissedScreenshotAndShowsTheEnd) {
+  const Outputs run = Launch("stopped", "5:Enter",
+                             {"--max-frames", "25", "--screenshot", "end:" + Path("end.png")});
   EXPECT_EQ(run.status, 3);
   EXPECT_FALSE(run.graphics.empty());
   EXPECT_TRUE(run.text.empty());
   EXPECT_NE(run.err.find("stopped-text.png"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  // The screenshot of the end is the screen where the run stopped: still in mode 13h.
+  const IndexedPng end = ReadIndexedPng(Path("end.png"));
+  ASSERT_TRUE(end.ok);
+  EXPECT_EQ(end.width, 320);
   EXPECT_EQ(run.console.rfind(kBanner, 0), 0u);  // the console file is written all the same
 }
 

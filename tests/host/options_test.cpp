@@ -36,19 +36,23 @@ TEST(OptionsTest, DefaultsAreThoseOfThePc) {
 
 TEST(OptionsTest, EveryOptionTakesItsValue) {
   LaunchOptions options;
-  EXPECT_EQ(Parse({"--data", "/x/y", "--headless", "--keys", "9:Esc", "--max-frames", "500",
-                   "--screenshot", "30:b.png", "--screenshot", "7:a.png", "--wav", "s.wav",
-                   "--console", "c.txt", "--sb", "0x240,7,3", "--mem", "512"},
-                  options),
-            std::nullopt);
+  EXPECT_EQ(
+      Parse({"--data",    "/x/y",         "--headless", "--keys",       "9:Esc",    "--max-frames",
+             "500",       "--screenshot", "end:z.png",  "--screenshot", "30:b.png", "--screenshot",
+             "7:a.png",   "--wav",        "s.wav",      "--console",    "c.txt",    "--sb",
+             "0x240,7,3", "--mem",        "512"},
+            options),
+      std::nullopt);
   EXPECT_EQ(options.data_dir, std::filesystem::path("/x/y"));
   EXPECT_TRUE(options.headless);
   EXPECT_EQ(options.keys, host::ParseKeyScript("9:Esc"));
   EXPECT_EQ(options.max_frames, 500u);
-  ASSERT_EQ(options.screenshots.size(), 2u);  // in frame order
+  ASSERT_EQ(options.screenshots.size(), 3u);  // in frame order, the end's last
   EXPECT_EQ(options.screenshots[0].frame, 7u);
   EXPECT_EQ(options.screenshots[0].file, "a.png");
   EXPECT_EQ(options.screenshots[1].frame, 30u);
+  EXPECT_EQ(options.screenshots[2].frame, host::Screenshot::kAtEnd);
+  EXPECT_EQ(options.screenshots[2].file, "z.png");
   EXPECT_EQ(options.wav, std::filesystem::path("s.wav"));
   EXPECT_EQ(options.console, std::filesystem::path("c.txt"));
   ASSERT_TRUE(options.sound_blaster);
@@ -77,6 +81,8 @@ TEST(OptionsTest, BadOptionsGiveStatusTwoAndOneLine) {
       {"--max-frames", "99999999999999999999999"},
       {"--screenshot", "a.png"},
       {"--screenshot", "0:a.png"},
+      {"--screenshot", "ends:a.png"},
+      {"--screenshot", "18446744073709551615:a.png"},  // the number that stands for the end
       {"--screenshot", "5:"},
       {"--screenshot", "1:a.png", "2:b.png"},
       {"--sb", "220,5"},

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/text_screen.h"
+#include <algorithm>
+#include <array>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/fonts.h"
+#include "platform/teletype_screen.h"
 #include "platform/vga.h"
 #include "tests/platform/dos_fixture.h"
 
@@ -100,15 +107,103 @@ TEST_F(DosConsoleTest, TextWithoutDollarStopsAtTheSegmentEnd) {
   EXPECT_EQ(r.al(), 0x24);
 }
 
-TEST_F(DosConsoleTest, InGraphicsModeOnlyTheConsoleGetsTheText) {
-  Regs mode{.ax = 0x0013};
-  machine().Interrupt(0x10, mode);
-  const std::vector<uint8_t> before(memory().Span(Far{0, 0xA000}, 0x20000),
-                                    memory().Span(Far{0, 0xA000}, 0x20000) + 0x20000);
-  const Regs r = Print("Warning.. Low on Memory...$");
-  EXPECT_EQ(console.bytes, "Warning.. Low on Memory...");
+// Mode 13h: the teletype draws 8x8 glyphs of the graphics font into a 40x25 grid of cells.
+class GraphicsConsoleTest : public DosConsoleTest {
+ protected:
+  void SetUp() override {
+    DosConsoleTest::SetUp();
+    Regs mode{.ax = 0x0013};
+    machine().Interrupt(0x10, mode);
+  }
+  uint8_t* Pixels() { return memory().Span(Far{0, 0xA000}, 64000); }
+  // The cell's pixels of colour as glyph rows (bit 7 the leftmost pixel).
+  std::array<uint8_t, 8> Cell(int column, int row, uint8_t colour = 7) {
+    std::array<uint8_t, 8> bits{};
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if (Pixels()[(row * 8 + y) * 320 + column * 8 + x] == colour) bits[y] |= 0x80 >> x;
+      }
+    }
+    return bits;
+  }
+  static const std::array<uint8_t, 8>& Glyph(uint8_t c) { return pc::kGraphicsFont.glyphs[c]; }
+};
+
+TEST_F(GraphicsConsoleTest, ACharacterIsDrawnAtTheCursorInColourSevenOnBlack) {
+  std::fill_n(Pixels(), 64000, 0x55);
+  memory().Write8(Far{0x50, 0x40}, 5);  // the cursor at column 5, row 3
+  memory().Write8(Far{0x51, 0x40}, 3);
+  const Regs r = Print("A$");
+  EXPECT_EQ(console.bytes, "A");
   EXPECT_EQ(r.al(), 0x24);
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), memory().Span(Far{0, 0xA000}, 0x20000)));
+  EXPECT_EQ(Cell(5, 3), Glyph('A'));
+  const std::array<uint8_t, 8> rest = Cell(5, 3, 0);  // the cell's other pixels are colour 0
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(rest[y], static_cast<uint8_t>(~Glyph('A')[y])) << y;
+  // Outside the cell nothing changed.
+  for (int column : {4, 6}) EXPECT_EQ(Cell(column, 3, 0x55), Cell(0, 0, 0x55)) << column;
+  EXPECT_EQ(Cell(5, 2, 0x55), Cell(0, 0, 0x55));
+  EXPECT_EQ(Cell(5, 4, 0x55), Cell(0, 0, 0x55));
+  EXPECT_EQ(Cell(0, 0, 0x55),
+            (std::array<uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Cursor(), std::make_pair(6, 3));
+
+  // int 10h AH=0Eh draws in the colour BL names; the cursor moves on as for DOS's text.
+  Regs teletype{.ax = 0x0E00 | 0xDB, .bx = 0x002C};
+  machine().Interrupt(0x10, teletype);
+  EXPECT_EQ(Cell(6, 3, 0x2C), Glyph(0xDB));
+  EXPECT_EQ(Cursor(), std::make_pair(7, 3));
+  EXPECT_EQ(console.bytes, "A");  // the BIOS's own teletype is not DOS's console
+}
+
+TEST_F(GraphicsConsoleTest, TeletypeMovesTheCursorThroughFortyColumns) {
+  struct Case {
+    std::string text;
+    std::vector<std::tuple<int, int, uint8_t>> cells;  // column, row, character
+    std::pair<int, int> cursor;
+  };
+  const std::string line(40, '=');
+  const Case cases[] = {
+      {"ABC\bX$", {{0, 0, 'A'}, {1, 0, 'B'}, {2, 0, 'X'}}, {3, 0}},
+      {"\b\bA$", {{0, 0, 'A'}}, {1, 0}},
+      {"ABC\rX$", {{0, 0, 'X'}, {1, 0, 'B'}}, {1, 0}},
+      {"AB\nC$", {{1, 0, 'B'}, {2, 1, 'C'}, {0, 1, ' '}}, {3, 1}},
+      {"A\aB$", {{0, 0, 'A'}, {1, 0, 'B'}}, {2, 0}},  // the bell draws nothing
+      {line + "W$", {{39, 0, '='}, {0, 1, 'W'}}, {1, 1}},
+      {line + "$", {{39, 0, '='}, {0, 1, ' '}}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    Regs mode{.ax = 0x0013};
+    machine().Interrupt(0x10, mode);
+    Print(c.text);
+    for (const auto& [column, row, character] : c.cells) {
+      EXPECT_EQ(Cell(column, row), Glyph(character)) << c.text << " " << column << "," << row;
+    }
+    EXPECT_EQ(Cursor(), c.cursor) << c.text;
+  }
+}
+
+TEST_F(GraphicsConsoleTest, ALineFeedOnTheBottomRowScrollsThePictureUpEightLines) {
+  Pixels()[100 * 320 + 300] = 0x42;
+  Pixels()[199 * 320 + 319] = 0x44;  // the last pixel
+  Pixels()[3 * 320 + 250] = 0x43;  // in the top row of cells: scrolled away
+  Print("top$");
+  Print(std::string(24, '\n') + "\rbottom$");
+  EXPECT_EQ(Cursor(), std::make_pair(6, 24));
+  EXPECT_EQ(Pixels()[100 * 320 + 300], 0x42);  // no scroll yet
+  Print("\r\nX$");
+  EXPECT_EQ(Pixels()[92 * 320 + 300], 0x42);
+  EXPECT_EQ(Pixels()[191 * 320 + 319], 0x44);
+  EXPECT_EQ(Pixels()[100 * 320 + 300], 0);
+  EXPECT_EQ(std::count(Pixels(), Pixels() + 64000, 0x43), 0);
+  EXPECT_EQ(Cell(0, 23), Glyph('b'));  // the bottom row moved up one row
+  EXPECT_EQ(Cell(0, 24), Glyph('X'));
+  for (int y = 192; y < 200; ++y) {  // the new bottom row is blank but for the X
+    EXPECT_EQ(std::count(Pixels() + y * 320 + 8, Pixels() + (y + 1) * 320, 0), 312) << y;
+  }
+  EXPECT_EQ(Cursor(), std::make_pair(1, 24));
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_EQ(Cell(column, 0), Glyph(' ')) << "the top row went off the screen";
+  }
 }
 
 TEST_F(DosConsoleTest, VectorsAndUnknownFunctions) {

@@ -1,7 +1,9 @@
-#include "platform/text_screen.h"
+#include "platform/teletype_screen.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/fonts.h"
 
 namespace pc {
 
@@ -9,6 +11,9 @@ namespace {
 
 constexpr uint8_t kBell = 0x07, kBackspace = 0x08, kLineFeed = 0x0A, kCarriageReturn = 0x0D;
 constexpr uint8_t kBlank = ' ';
+constexpr int kCellPixels = 8;  // mode 13h: 8x8 character cells
+constexpr int kGraphicsWidth = 320;
+constexpr uint32_t kGraphicsRowBytes = kGraphicsWidth * kCellPixels;
 
 // Character columns the BIOS records for a mode: 40 in modes 0, 1 and 13h (320 pixels of
 // 8-pixel glyphs), 80 in the others used here.
@@ -18,13 +23,15 @@ uint8_t ColumnsOf(uint8_t mode) {
 
 }  // namespace
 
-TextScreen::TextScreen(Memory& memory, uint8_t mode)
+TeletypeScreen::TeletypeScreen(Memory& memory, uint8_t mode)
     : memory_(memory),
       mode_(mode),
       columns_(ColumnsOf(mode)),
-      segment_(mode == 7 ? 0xB000 : 0xB800) {}
+      segment_(mode == 7               ? 0xB000
+               : mode == kGraphicsMode ? 0xA000
+                                       : 0xB800) {}
 
-void TextScreen::Reset() {
+void TeletypeScreen::Reset() {
   memory_.Write8(Far{kModeOffset, kBiosDataSegment}, mode_);
   memory_.Write16(Far{kColumnsOffset, kBiosDataSegment}, columns_);
   memory_.Write8(Far{kActivePageOffset, kBiosDataSegment}, 0);
@@ -33,20 +40,41 @@ void TextScreen::Reset() {
 }
 
 // A cursor that a program moved off the screen is taken back to its edge.
-uint8_t TextScreen::column() const {
+uint8_t TeletypeScreen::column() const {
   return std::min<uint8_t>(memory_.Read8(Far{kCursorOffset, kBiosDataSegment}), columns_ - 1);
 }
 
-uint8_t TextScreen::row() const {
+uint8_t TeletypeScreen::row() const {
   return std::min<uint8_t>(memory_.Read8(Far{kCursorOffset + 1, kBiosDataSegment}), kRows - 1);
 }
 
-void TextScreen::SetCursor(uint8_t column, uint8_t row) {
+void TeletypeScreen::SetCursor(uint8_t column, uint8_t row) {
   memory_.Write8(Far{kCursorOffset, kBiosDataSegment}, column);
   memory_.Write8(Far{kCursorOffset + 1, kBiosDataSegment}, row);
 }
 
-void TextScreen::Scroll() {
+void TeletypeScreen::Draw(uint8_t byte, uint8_t colour, uint8_t column, uint8_t row) {
+  if (mode_ == kGraphicsMode) {
+    const auto& glyph = kGraphicsFont.glyphs[byte];
+    uint8_t* out = memory_.Span(Far{0, segment_}, kGraphicsRowBytes * kRows) +
+                   row * kGraphicsRowBytes + column * kCellPixels;
+    for (int y = 0; y < kCellPixels; ++y, out += kGraphicsWidth) {
+      for (int x = 0; x < kCellPixels; ++x) out[x] = glyph[y] & (0x80 >> x) ? colour : 0;
+    }
+    return;
+  }
+  const uint16_t cell = static_cast<uint16_t>((row * columns_ + column) * 2);
+  memory_.Write8(Far{cell, segment_}, byte);
+  memory_.Write8(Far{static_cast<uint16_t>(cell + 1), segment_}, kAttribute);
+}
+
+void TeletypeScreen::Scroll() {
+  if (mode_ == kGraphicsMode) {
+    uint8_t* screen = memory_.Span(Far{0, segment_}, kGraphicsRowBytes * kRows);
+    std::memmove(screen, screen + kGraphicsRowBytes, kGraphicsRowBytes * (kRows - 1));
+    std::memset(screen + kGraphicsRowBytes * (kRows - 1), 0, kGraphicsRowBytes);
+    return;
+  }
   const uint32_t row_bytes = uint32_t{columns_} * 2;
   uint8_t* screen = memory_.Span(Far{0, segment_}, row_bytes * kRows);
   std::memmove(screen, screen + row_bytes, row_bytes * (kRows - 1));
@@ -56,7 +84,7 @@ void TextScreen::Scroll() {
   }
 }
 
-void TextScreen::Put(uint8_t byte) {
+void TeletypeScreen::Put(uint8_t byte, uint8_t colour) {
   uint8_t x = column(), y = row();
   switch (byte) {
     case kBell:
@@ -70,16 +98,13 @@ void TextScreen::Put(uint8_t byte) {
     case kLineFeed:
       ++y;
       break;
-    default: {
-      const uint16_t cell = static_cast<uint16_t>((y * columns_ + x) * 2);
-      memory_.Write8(Far{cell, segment_}, byte);
-      memory_.Write8(Far{static_cast<uint16_t>(cell + 1), segment_}, kAttribute);
+    default:
+      Draw(byte, colour, x, y);
       if (++x == columns_) {
         x = 0;
         ++y;
       }
       break;
-    }
   }
   if (y == kRows) {
     Scroll();
