@@ -23,6 +23,7 @@ struct Screenshot {
 struct LaunchOptions {
   std::optional<std::filesystem::path> data_dir;
   bool reset_data = false;
+  bool quiet = false;  // no explanations of what the machine saw go wrong
   bool headless = false;
   std::vector<KeyEvent> keys;
   std::optional<uint64_t> max_frames;

@@ -7,6 +7,7 @@
 
 #include "host/data_folder.h"
 #include "host/folder_lock.h"
+#include "host/explanations.h"
 #include "host/options.h"
 #include "host/output_checks.h"
 #include "host/png_writer.h"
@@ -127,6 +128,10 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
   machine->FlushSound();
   if (machine->fault())
     err << "veldrin: the program crashed the machine: " << *machine->fault() << "\n";
+  if (!options.quiet) {
+    for (const std::string& line : Explain(machine->observations().all(), machine->config()))
+      err << "veldrin: " << line << "\n";
+  }
   // An output that could not be written fails the run whatever ended it; a screenshot the run
   // ended before fails only a run that would otherwise have succeeded.
   const Recorder::Outcome outcome = recorder.Finish(err);

@@ -102,6 +102,11 @@ const OptionRow kOptions[] = {
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.reset_data, std::string(row.help))->excludes("--data");
      }},
+    {"--quiet", nullptr,
+     "say nothing on standard error or in the window about what the machine saw go wrong",
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.quiet, std::string(row.help));
+     }},
     {"--headless", nullptr,
      "run on the virtual clock: the same options give the same frames, sound and console, "
      "byte for byte",

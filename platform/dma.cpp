@@ -61,9 +61,12 @@ void Dma::WritePort(uint16_t port, uint8_t value) {
     return;
   }
   switch (port) {
-    case 0x0A:
-      channels_[value & 3].masked = (value & kMaskSet) != 0;
+    case 0x0A: {
+      const auto n = static_cast<uint8_t>(value & 3);
+      channels_[n].masked = (value & kMaskSet) != 0;
+      if (!channels_[n].masked && !(claimed_ >> n & 1)) machine_.Observe(DmaWithoutDevice{n});
       return;
+    }
     case 0x0B:
       channels_[value & 3].mode = value;
       return;

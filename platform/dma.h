@@ -33,6 +33,9 @@ class Dma : public Device {
   // True once the last byte of the programmed count was moved (until the count is rewritten
   // or auto-initialisation reloads it).
   bool TerminalCount(uint8_t channel) const;
+  // A device that takes bytes on channel says so at its start. Unmasking a single channel
+  // (port 0Ah) that no device uses is reported to the machine (DmaWithoutDevice).
+  void ClaimChannel(uint8_t channel) { claimed_ |= static_cast<uint8_t>(1u << (channel & 3)); }
 
   struct Channel {
     uint16_t base_address = 0, base_count = 0;
@@ -52,6 +55,7 @@ class Dma : public Device {
   std::array<Channel, 4> channels_{};
   bool flip_flop_high_ = false;
   uint8_t status_ = 0;
+  uint8_t claimed_ = 0;  // channels some device uses
 };
 
 }  // namespace pc

@@ -43,6 +43,7 @@ void Dos::Service(Regs& regs) {
     case 0x25:
       machine_.SetVector(regs.al(), Far{regs.dx, regs.ds});
       Succeed(regs);
+      ObserveVector(regs.al());
       break;
     case 0x2F:
       regs.es = dta_.segment;
@@ -62,14 +63,20 @@ void Dos::Service(Regs& regs) {
     case 0x3E:
     case 0x3F:
     case 0x40:
-    case 0x42:
+    case 0x42: {
+      const Regs asked = regs;
       FileService(regs);
+      ObserveFileService(asked, regs);
       break;
+    }
     case 0x48:
     case 0x49:
-    case 0x4A:
+    case 0x4A: {
+      const Regs asked = regs;
       MemoryService(regs);
+      ObserveMemoryService(asked, regs);
       break;
+    }
     case 0x4C:
       machine_.Terminate(regs.al());
     case 0x4E:

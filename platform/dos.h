@@ -19,6 +19,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/far.h"
+#include "platform/observations.h"
 #include "platform/regs.h"
 
 namespace pc {
@@ -147,6 +148,16 @@ class Dos {
   std::optional<uint16_t> FreeHandle() const;
   void CloseAll();
 
+  // dos_observe.cpp: what went wrong, reported after a service ran.
+  void ObserveVector(uint8_t vector);
+  void ObserveMemoryService(const Regs& asked, const Regs& result);
+  void ObserveFileService(const Regs& asked, const Regs& result);
+  // Why an open or create of path failed with error, as far as the data folder tells: missing,
+  // a directory, read-only, or refused by the host; nothing for a failure of another kind.
+  std::optional<FileNotWritten::Why> WhyRefused(Far path, uint16_t error) const;
+  // Whether handle is a file's that the program opened (its name is kept for observations).
+  bool HasName(uint16_t handle) const;
+
   // dos_find.cpp
   void FindFirst(Regs& regs);
   void FindNext(Regs& regs);
@@ -163,6 +174,7 @@ class Dos {
   HostDir current_;                                                // inside the data directory
   std::array<std::unique_ptr<Open>, kHandlesPerProgram> handles_;  // index = handle
   std::map<DosFile::Identity, std::weak_ptr<DosFile>> files_;      // by the host file's identity
+  std::array<std::string, kHandlesPerProgram> handle_names_;       // as opened, for observations
   std::vector<SearchDir> searches_;
   std::map<HostDir, uint16_t> search_ids_;
 };

@@ -12,6 +12,7 @@ constexpr uint8_t kKeyboardIrq = 1;
 KeyboardController::KeyboardController(Machine& machine) : machine_(machine) {
   machine_.MapPorts(0x60, 1, this);
   machine_.AddTimed(this);
+  machine_.pic().ClaimLine(kKeyboardIrq);
 }
 
 uint8_t KeyboardController::ReadPort(uint16_t /*port*/) {

@@ -153,7 +153,11 @@ uint8_t Machine::In(uint16_t port) {
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
-  if (Device* device = ports_[port]) device->WritePort(port, value);
+  if (Device* device = ports_[port]) {
+    device->WritePort(port, value);
+  } else if (const uint16_t base = SoundBlaster::BaseOfResetPort(port)) {
+    Observe(ResetWithoutCard{base});  // a program looking for a card where there is none
+  }
   DeliverInterrupts();
 }
 

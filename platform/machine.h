@@ -21,6 +21,7 @@
 #include "platform/device.h"
 #include "platform/far.h"
 #include "platform/memory.h"
+#include "platform/observations.h"
 #include "platform/regs.h"
 
 namespace pc {
@@ -73,6 +74,8 @@ class MachineHost {
   virtual void OnSound(std::span<const uint8_t> /*bytes*/) {}
   // Every byte printed through DOS.
   virtual void OnConsole(uint8_t /*byte*/) {}
+  // Something the machine saw go wrong, the first time it sees it (see Machine::Observe).
+  virtual void OnObservation(const Observation& /*observation*/) {}
 };
 
 // How virtual time moves at idle points (status-register polls, Relax) and waits.
@@ -187,6 +190,12 @@ class Machine {
     memory_.WriteFar(Far{static_cast<uint16_t>(n * 4), 0}, handler);
   }
 
+  // What the devices and DOS saw go wrong. Observe keeps o the first time and tells the host.
+  const Observations& observations() const { return observations_; }
+  void Observe(Observation o) {
+    if (observations_.Report(std::move(o))) host_->OnObservation(observations_.all().back());
+  }
+
   // Devices map their ports here and report changes of their next event.
   void MapPorts(uint16_t first, uint16_t count, Device* device);
   void AddTimed(Device* device);
@@ -246,6 +255,7 @@ class Machine {
   bool interrupt_flag_ = true;
   bool terminated_ = false;
   std::optional<std::string> fault_;
+  Observations observations_;
 
   ProgramLayout program_;
   uint16_t next_routine_offset_ = 0;

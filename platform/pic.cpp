@@ -40,7 +40,11 @@ uint8_t Pic::ReadPort(uint16_t port) {
 
 void Pic::WritePort(uint16_t port, uint8_t value) {
   if (port == 0x21) {
+    const auto enabled = static_cast<uint8_t>(mask_ & ~value & ~claimed_);
     mask_ = value;
+    for (uint8_t line = 0; line < 8; ++line) {
+      if (enabled >> line & 1) machine_.Observe(IrqWithoutDevice{line});
+    }
     return;
   }
   switch (value & kCommandKind) {

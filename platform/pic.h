@@ -24,6 +24,10 @@ class Pic : public Device {
   void WritePort(uint16_t port, uint8_t value) override;
 
   void Raise(uint8_t irq);
+  // A device that raises line irq says so at its start. Enabling a line that no device
+  // raises is reported to the machine (IrqWithoutDevice).
+  void ClaimLine(uint8_t irq) { claimed_ |= static_cast<uint8_t>(1u << (irq & 7)); }
+  bool claimed(uint8_t irq) const { return (claimed_ >> (irq & 7) & 1) != 0; }
   // The line to deliver now, or -1.
   int Pending() const {
     const auto waiting = static_cast<uint8_t>(requests_ & ~mask_);
@@ -44,6 +48,7 @@ class Pic : public Device {
   uint8_t mask_;
   uint8_t requests_ = 0;
   uint8_t in_service_ = 0;
+  uint8_t claimed_ = 0;  // lines some device raises
   bool read_in_service_ = false;
 };
 

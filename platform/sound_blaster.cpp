@@ -29,6 +29,8 @@ SoundBlaster::SoundBlaster(Machine& machine, SoundBlasterConfig config)
     machine_.MapPorts(static_cast<uint16_t>(config_.base_port + port), 1, this);
   }
   machine_.AddTimed(this);
+  machine_.pic().ClaimLine(config_.irq);
+  machine_.dma().ClaimChannel(config_.dma);
 }
 
 uint8_t SoundBlaster::ReadPort(uint16_t port) {

@@ -22,6 +22,12 @@ class SoundBlaster : public Device {
  public:
   SoundBlaster(Machine& machine, SoundBlasterConfig config);
 
+  // The base port whose reset port (base + 06h) port is, for the bases a card may have
+  // (200h to 2F0h in steps of 10h); 0 when port is no card's reset port.
+  static constexpr uint16_t BaseOfResetPort(uint16_t port) {
+    return (port & 0xFF0F) == 0x0206 ? static_cast<uint16_t>(port & 0xFFF0) : 0;
+  }
+
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
   void AdvanceTo(int64_t now_ns) override;

@@ -1,0 +1,205 @@
+#include "host/explanations.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <type_traits>
+
+namespace host {
+
+namespace {
+
+// What the intro's set-up screen lets the user choose.
+constexpr uint16_t kSetupFirstPort = 0x200, kSetupLastPort = 0x250;
+constexpr bool SetupOffersPort(uint16_t port) {
+  return port >= kSetupFirstPort && port <= kSetupLastPort && (port & 0x0F) == 0;
+}
+constexpr bool SetupOffersIrq(uint8_t line) {
+  return line == 2 || line == 3 || line == 5 || line == 7;
+}
+constexpr bool SetupOffersDma(uint8_t channel) {
+  return channel == 1 || channel == 3;
+}
+
+// A card the --sb option describes when nothing else is known: its default.
+constexpr pc::SoundBlasterConfig kDefaultCard{};
+
+std::string Hex(uint16_t port) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X", port);
+  return text;
+}
+
+std::string SbOption(uint16_t port, uint8_t irq, uint8_t dma) {
+  return "--sb " + Hex(port) + "," + std::to_string(irq) + "," + std::to_string(dma);
+}
+
+// Bytes as a person reads them: whole bytes below 10 KB, else whole KB below 1 MB, else MB
+// with a tenth where it is not whole.
+std::string Amount(uint64_t bytes) {
+  constexpr uint64_t kKb = 1024, kMb = 1024 * kKb;
+  if (bytes < 10 * kKb) return std::to_string(bytes) + " bytes";
+  if (bytes < kMb) return std::to_string((bytes + kKb - 1) / kKb) + " KB";
+  const uint64_t tenths = (bytes * 10 + kMb / 2) / kMb;
+  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") +
+         " MB";
+}
+
+// The settings the program used for its sound, as far as the observations tell: an IRQ line
+// or a DMA channel that no device serves; the card's own where nothing says otherwise.
+struct ProgramSound {
+  std::optional<uint8_t> irq, dma;
+};
+
+ProgramSound SoundUsed(std::span<const pc::Observation> observations) {
+  ProgramSound used;
+  for (const pc::Observation& o : observations) {
+    if (const auto* irq = std::get_if<pc::IrqWithoutDevice>(&o)) used.irq = irq->line;
+    if (const auto* dma = std::get_if<pc::DmaWithoutDevice>(&o)) used.dma = dma->channel;
+  }
+  return used;
+}
+
+class Explainer {
+ public:
+  Explainer(std::span<const pc::Observation> observations, const pc::MachineConfig& config)
+      : config_(config), used_(SoundUsed(observations)) {}
+
+  std::string operator()(const pc::ResetWithoutCard& o) const {
+    const std::string asked =
+        "The program looked for a Sound Blaster at port " + Hex(o.base_port) + "h, ";
+    if (!config_.sound_blaster) {
+      return asked + "but this machine has no card (--sb none), so nothing answered: run with " +
+             SbOption(o.base_port, kDefaultCard.irq, kDefaultCard.dma) +
+             " (once is enough if you then turn the sound off in the set-up screen).";
+    }
+    const pc::SoundBlasterConfig& card = *config_.sound_blaster;
+    std::string line = asked + "but the machine's card is at " + Hex(card.base_port) + "h (IRQ " +
+                       std::to_string(card.irq) + ", DMA " + std::to_string(card.dma) +
+                       "), so nothing answered: run with " +
+                       SbOption(o.base_port, card.irq, card.dma);
+    if (SetupOffersPort(card.base_port)) {
+      line += " (once is enough if you then choose port " + Hex(card.base_port) +
+              " in the set-up screen)";
+    }
+    return line + ".";
+  }
+
+  std::string operator()(const pc::IrqWithoutDevice& o) const {
+    const std::string used = "The program set up IRQ " + std::to_string(o.line) +
+                             ", where nothing on this machine is connected";
+    if (!config_.sound_blaster) return used + ", so its handler is never called.";
+    const pc::SoundBlasterConfig& card = *config_.sound_blaster;
+    std::string line = used + "; the card uses IRQ " + std::to_string(card.irq) +
+                       ", so its sound stays silent: run with " + MatchingSb();
+    if (SetupOffersIrq(card.irq)) {
+      line += ", or choose IRQ " + std::to_string(card.irq) + " in the set-up screen";
+    }
+    return line + ".";
+  }
+
+  std::string operator()(const pc::DmaWithoutDevice& o) const {
+    const std::string used = "The program set up DMA channel " + std::to_string(o.channel) +
+                             ", which no device on this machine uses";
+    if (!config_.sound_blaster) return used + ", so nothing is ever transferred.";
+    const pc::SoundBlasterConfig& card = *config_.sound_blaster;
+    std::string line = used + "; the card uses DMA " + std::to_string(card.dma) +
+                       ", so its sound stays silent: run with " + MatchingSb();
+    if (SetupOffersDma(card.dma)) {
+      line += ", or choose DMA " + std::to_string(card.dma) + " in the set-up screen";
+    }
+    return line + ".";
+  }
+
+  std::string operator()(const pc::MemoryRefused& o) const {
+    std::string line = "The program asked DOS for " + Amount(uint64_t{o.asked_paragraphs} * 16) +
+                       " of memory, but the largest free block was " +
+                       Amount(uint64_t{o.largest_free_paragraphs} * 16) + " of the machine's " +
+                       std::to_string(config_.memory_kb) + " KB";
+    if (config_.memory_kb < kMostMemoryKb) {
+      return line + ": --mem " + std::to_string(kMostMemoryKb) + " (the default) gives it more.";
+    }
+    return line + ", and " + std::to_string(kMostMemoryKb) +
+           " KB (the default of --mem) is the most there is: the program needs less.";
+  }
+
+  std::string operator()(const pc::FileMissing& o) const {
+    return "The program asked for " + o.name + ", but the data folder " + Folder() +
+           (o.directory ? " has a directory of that name: put the file there instead"
+                        : " lacks it: put the file there") +
+           " (without --data, --reset-data puts the built files back).";
+  }
+
+  std::string operator()(const pc::FileOversized& o) const {
+    return "The program read " + o.name + ", " + Amount(o.size_bytes) + ", far more than a " +
+           std::string(pc::KindOf(o.name).name) + " holds (at most " + Amount(o.limit_bytes) +
+           "): it is probably not the file meant; put the right one in " + Folder() + ".";
+  }
+
+  std::string operator()(const pc::FileNotWritten& o) const {
+    using Why = pc::FileNotWritten::Why;
+    const std::string where = o.name + " in " + Folder();
+    std::string why, remedy;
+    switch (o.why) {
+      case Why::kReadOnly:
+        why = " is read-only";
+        remedy = "make it writable";
+        break;
+      case Why::kDirectory:
+        why = " is a directory";
+        remedy = "remove the directory (a file of that name is made again with --reset-data)";
+        break;
+      case Why::kMissing:
+        why = " is missing";
+        remedy = "put the file back (without --data, --reset-data does)";
+        break;
+      case Why::kRefused:
+        why = " cannot be opened for writing (the folder's permissions forbid it)";
+        remedy = "let this user write there";
+        break;
+      case Why::kWriteFailed:
+        why = " could not be written to";
+        remedy = "check the disk";
+        break;
+      case Why::kDiskFull:
+        why = " was written only in part: the disk is full";
+        remedy = "make room on the disk";
+        break;
+    }
+    return "The program could not write back " + where + ": the file" + why +
+           ", so what it saved there (its settings) was not saved: " + remedy + ".";
+  }
+
+ private:
+  static constexpr uint32_t kMostMemoryKb = 640;
+
+  std::string Folder() const {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(config_.data_dir, ec);
+    return (ec ? config_.data_dir : absolute.lexically_normal()).string();
+  }
+
+  // The --sb that gives the machine a card where the program set up its sound: the card's
+  // port, and the program's IRQ line and DMA channel where they were not the card's.
+  std::string MatchingSb() const {
+    const pc::SoundBlasterConfig card = config_.sound_blaster.value_or(kDefaultCard);
+    return SbOption(card.base_port, used_.irq.value_or(card.irq), used_.dma.value_or(card.dma));
+  }
+
+  const pc::MachineConfig& config_;
+  ProgramSound used_;
+};
+
+}  // namespace
+
+std::vector<std::string> Explain(std::span<const pc::Observation> observations,
+                                 const pc::MachineConfig& config) {
+  const Explainer explain(observations, config);
+  std::vector<std::string> lines;
+  lines.reserve(observations.size());
+  for (const pc::Observation& o : observations) lines.push_back(std::visit(explain, o));
+  return lines;
+}
+
+}  // namespace host

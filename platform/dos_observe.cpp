@@ -1,0 +1,100 @@
+// What DOS saw go wrong with the program's requests, reported to the machine's observations:
+// a refused memory request, a file to read that is not there or is far larger than its kind,
+// a file to write that cannot be opened or written, a handler set for an IRQ nothing raises.
+// Only looked at after a service ran; the program's results stay as they are.
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/pic.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t kFirstIrqVector = 8, kLastIrqVector = 15;
+constexpr uint8_t kAccessBits = 0x07, kAccessWrite = 1;
+// Asking for FFFFh paragraphs is how a program learns the largest free block: the refusal is
+// the answer it wanted.
+constexpr uint16_t kLargestBlockQuery = 0xFFFF;
+
+}  // namespace
+
+bool Dos::HasName(uint16_t handle) const {
+  return handle >= kFirstFileHandle && handle < handle_names_.size() &&
+         !handle_names_[handle].empty();
+}
+
+void Dos::ObserveVector(uint8_t vector) {
+  if (vector < kFirstIrqVector || vector > kLastIrqVector) return;
+  const auto line = static_cast<uint8_t>(vector - kFirstIrqVector);
+  if (!machine_.pic().claimed(line)) machine_.Observe(IrqWithoutDevice{line});
+}
+
+void Dos::ObserveMemoryService(const Regs& asked, const Regs& result) {
+  if (!result.carry || result.ax != dos_error::kNotEnoughMemory) return;
+  if (asked.bx == kLargestBlockQuery) return;
+  machine_.Observe(MemoryRefused{asked.bx, result.bx});
+}
+
+std::optional<FileNotWritten::Why> Dos::WhyRefused(Far path, uint16_t error) const {
+  using Why = FileNotWritten::Why;
+  if (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound) return Why::kMissing;
+  if (error != dos_error::kAccessDenied) return std::nullopt;  // no handle left, a bad mode
+  const Resolved resolved = ResolveParent(path);
+  const std::optional<Fcb> name = ToFcb(resolved.last, false);
+  const std::optional<DirEntry> entry =
+      resolved.error || !name ? std::nullopt : names_.Find(resolved.dir, *name);
+  if (entry && (entry->attributes & dos_attr::kDirectory)) return Why::kDirectory;
+  if (entry && (entry->attributes & dos_attr::kReadOnly)) return Why::kReadOnly;
+  return Why::kRefused;
+}
+
+void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
+  const Far path{asked.dx, asked.ds};
+  switch (asked.ah()) {
+    case 0x3C:
+    case 0x3D: {
+      const std::string name = ReadPath(path).value_or(std::string());
+      const bool writes = asked.ah() == 0x3C || (asked.al() & kAccessBits) >= kAccessWrite;
+      const bool reads = asked.ah() == 0x3D && (asked.al() & kAccessBits) != kAccessWrite;
+      if (result.carry) {
+        if (writes) {
+          if (const auto why = WhyRefused(path, result.ax))
+            machine_.Observe(FileNotWritten{name, *why});
+        } else if (const auto why = WhyRefused(path, result.ax);
+                   why == FileNotWritten::Why::kMissing || why == FileNotWritten::Why::kDirectory) {
+          machine_.Observe(FileMissing{name, why == FileNotWritten::Why::kDirectory});
+        }
+        return;
+      }
+      handle_names_[result.ax] = name;
+      const uint64_t limit = KindOf(name).limit_bytes;
+      const std::optional<uint32_t> size = handles_[result.ax]->file->Size();
+      if (reads && limit && size && *size > limit) {
+        machine_.Observe(FileOversized{name, *size, limit});
+      }
+      return;
+    }
+    case 0x3E:
+      // The close of a handle that wrote puts the new content in place: it may fail there.
+      if (result.carry && result.ax != dos_error::kInvalidHandle && HasName(asked.bx)) {
+        machine_.Observe(
+            FileNotWritten{handle_names_[asked.bx], FileNotWritten::Why::kWriteFailed});
+      }
+      return;
+    case 0x40: {
+      // Writes to a handle the program never had fail as they should: its open said why.
+      if (!HasName(asked.bx)) return;
+      const std::string& name = handle_names_[asked.bx];
+      if (result.carry && result.ax != dos_error::kInvalidHandle) {
+        machine_.Observe(FileNotWritten{name, FileNotWritten::Why::kWriteFailed});
+      } else if (!result.carry && result.ax < asked.cx) {
+        machine_.Observe(FileNotWritten{name, FileNotWritten::Why::kDiskFull});
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace pc

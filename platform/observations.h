@@ -1,0 +1,89 @@
+// What the machine saw go wrong: requests its devices and DOS could not serve as the program
+// meant them. A program on a real PC met these in silence (a card that never answers, a song
+// that never plays, a file that is not there); here the devices and DOS report them into one
+// record, and the host may say them in words. Recording changes nothing the program sees.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pc {
+
+// A write to a Sound Blaster's reset port (base + 6) where no card answers.
+struct ResetWithoutCard {
+  uint16_t base_port = 0;
+  friend bool operator==(const ResetWithoutCard&, const ResetWithoutCard&) = default;
+};
+
+// An interrupt line enabled at the PIC, or its vector set through DOS, where no device raises
+// it.
+struct IrqWithoutDevice {
+  uint8_t line = 0;
+  friend bool operator==(const IrqWithoutDevice&, const IrqWithoutDevice&) = default;
+};
+
+// A DMA channel unmasked where no device takes bytes.
+struct DmaWithoutDevice {
+  uint8_t channel = 0;
+  friend bool operator==(const DmaWithoutDevice&, const DmaWithoutDevice&) = default;
+};
+
+// DOS refused to allocate or grow a memory block: not enough free memory.
+struct MemoryRefused {
+  uint32_t asked_paragraphs = 0;
+  uint32_t largest_free_paragraphs = 0;  // the most DOS could have given
+  friend bool operator==(const MemoryRefused&, const MemoryRefused&) = default;
+};
+
+// A file opened for reading that the data folder lacks, or where it has a directory of that
+// name; name as the program gave it.
+struct FileMissing {
+  std::string name;
+  bool directory = false;
+  friend bool operator==(const FileMissing&, const FileMissing&) = default;
+};
+
+// A file opened for reading that is much larger than files of its kind (see KindOf).
+struct FileOversized {
+  std::string name;
+  uint64_t size_bytes = 0;
+  uint64_t limit_bytes = 0;
+  friend bool operator==(const FileOversized&, const FileOversized&) = default;
+};
+
+// A file the program meant to write that DOS could not open or create for writing, or a write
+// into it that failed.
+struct FileNotWritten {
+  enum class Why { kReadOnly, kDirectory, kMissing, kRefused, kWriteFailed, kDiskFull };
+  std::string name;
+  Why why = Why::kRefused;
+  friend bool operator==(const FileNotWritten&, const FileNotWritten&) = default;
+};
+
+using Observation = std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice,
+                                 MemoryRefused, FileMissing, FileOversized, FileNotWritten>;
+
+// A kind of file, by its name's extension, and the most bytes one plausibly holds: pictures
+// (PCX, BMP, GIF, LBM) 1 MB, modules (S3M, MOD, XM, MTM, IT) 4 MB, texts and settings (TXT,
+// CFG, INI, DOC, NFO) 256 KB. Any other name is of no known kind: its limit is 0.
+struct FileKind {
+  std::string_view name;
+  uint64_t limit_bytes = 0;
+};
+FileKind KindOf(std::string_view file_name);
+
+// Every observation once, in the order first seen.
+class Observations {
+ public:
+  // Keeps o unless an equal one is kept already. True when it is new.
+  bool Report(Observation o);
+  const std::vector<Observation>& all() const { return all_; }
+
+ private:
+  std::vector<Observation> all_;
+};
+
+}  // namespace pc
