@@ -167,7 +167,7 @@ class Explainer {
         remedy = "make room on the disk";
         break;
     }
-    return "The program could not write back " + where + ": the file" + why +
+    return "The program could not write back " + where + ": it" + why +
            ", so what it saved there (its settings) was not saved: " + remedy + ".";
   }
 

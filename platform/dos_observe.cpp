@@ -11,6 +11,10 @@ namespace pc {
 namespace {
 
 constexpr uint8_t kFirstIrqVector = 8, kLastIrqVector = 15;
+// The timer's vector is the system board's, hooked by programs for their timing whatever
+// devices there are. A handler for IRQ 2 (the cascade, where an 8-bit card's IRQ 2 arrives)
+// waits for a device like any other line's.
+constexpr uint8_t kTimerLine = 0;
 constexpr uint8_t kAccessBits = 0x07, kAccessWrite = 1;
 // Asking for FFFFh paragraphs is how a program learns the largest free block: the refusal is
 // the answer it wanted.
@@ -26,7 +30,7 @@ bool Dos::HasName(uint16_t handle) const {
 void Dos::ObserveVector(uint8_t vector) {
   if (vector < kFirstIrqVector || vector > kLastIrqVector) return;
   const auto line = static_cast<uint8_t>(vector - kFirstIrqVector);
-  if (!machine_.pic().claimed(line)) machine_.Observe(IrqWithoutDevice{line});
+  if (line != kTimerLine && !machine_.pic().claimed(line)) machine_.Observe(IrqWithoutDevice{line});
 }
 
 void Dos::ObserveMemoryService(const Regs& asked, const Regs& result) {

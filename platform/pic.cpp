@@ -11,6 +11,10 @@ namespace {
 // The mask a PC BIOS leaves at boot: the timer (IRQ 0), the keyboard (IRQ 1) and the cascade
 // (IRQ 2) enabled, every other line masked until its driver enables it.
 constexpr uint8_t kBootMask = 0xF8;
+// Lines of the system board itself: the timer (IRQ 0) and the cascade from the second
+// controller (IRQ 2). A program that masks everything and then puts the BIOS's mask back
+// enables them again, and that says nothing about a device it expects.
+constexpr uint8_t kBoardLines = 0x05;
 
 // Command words written to port 20h: bits 4-3 are 00 for an OCW2 (end of interrupt), 01 for an
 // OCW3 (register select); bit 4 set starts initialisation (ICW1).
@@ -40,7 +44,7 @@ uint8_t Pic::ReadPort(uint16_t port) {
 
 void Pic::WritePort(uint16_t port, uint8_t value) {
   if (port == 0x21) {
-    const auto enabled = static_cast<uint8_t>(mask_ & ~value & ~claimed_);
+    const auto enabled = static_cast<uint8_t>(mask_ & ~value & ~(claimed_ | kBoardLines));
     mask_ = value;
     for (uint8_t line = 0; line < 8; ++line) {
       if (enabled >> line & 1) machine_.Observe(IrqWithoutDevice{line});

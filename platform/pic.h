@@ -25,7 +25,8 @@ class Pic : public Device {
 
   void Raise(uint8_t irq);
   // A device that raises line irq says so at its start. Enabling a line that no device
-  // raises is reported to the machine (IrqWithoutDevice).
+  // raises, other than the timer's and the cascade's, is reported to the machine
+  // (IrqWithoutDevice).
   void ClaimLine(uint8_t irq) { claimed_ |= static_cast<uint8_t>(1u << (irq & 7)); }
   bool claimed(uint8_t irq) const { return (claimed_ >> (irq & 7) & 1) != 0; }
   // The line to deliver now, or -1.

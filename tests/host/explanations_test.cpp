@@ -1,0 +1,108 @@
+#include "host/explanations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pc::Observation;
+using Why = pc::FileNotWritten::Why;
+
+pc::MachineConfig Machine(std::optional<pc::SoundBlasterConfig> card = pc::SoundBlasterConfig{},
+                          uint32_t memory_kb = 640) {
+  pc::MachineConfig config;
+  config.data_dir = "/home/u/.local/share/veldrin";
+  config.sound_blaster = card;
+  config.memory_kb = memory_kb;
+  return config;
+}
+
+std::string One(const Observation& o, const pc::MachineConfig& config = Machine()) {
+  const std::vector<std::string> lines = host::Explain(std::vector<Observation>{o}, config);
+  return lines.size() == 1 ? lines[0] : "(" + std::to_string(lines.size()) + " lines)";
+}
+
+TEST(ExplanationsTest, ACardLookedForWhereThereIsNoneNamesThePortTheCardAndTheRemedy) {
+  EXPECT_EQ(One(pc::ResetWithoutCard{0x240}),
+            "The program looked for a Sound Blaster at port 240h, but the machine's card is at "
+            "220h (IRQ 5, DMA 1), so nothing answered: run with --sb 240,5,1 (once is enough if "
+            "you then choose port 220 in the set-up screen).");
+  EXPECT_EQ(One(pc::ResetWithoutCard{0x220}, Machine(std::nullopt)),
+            "The program looked for a Sound Blaster at port 220h, but this machine has no card "
+            "(--sb none), so nothing answered: run with --sb 220,5,1 (once is enough if you then "
+            "turn the sound off in the set-up screen).");
+  // A card at a port the set-up screen does not offer: only the option helps.
+  EXPECT_EQ(One(pc::ResetWithoutCard{0x220}, Machine(pc::SoundBlasterConfig{0x280, 7, 3})),
+            "The program looked for a Sound Blaster at port 220h, but the machine's card is at "
+            "280h (IRQ 7, DMA 3), so nothing answered: run with --sb 220,7,3.");
+}
+
+TEST(ExplanationsTest, ALineAndAChannelNoDeviceServesNameOneSbThatMatchesBoth) {
+  const std::vector<Observation> both = {pc::IrqWithoutDevice{7}, pc::DmaWithoutDevice{3}};
+  const std::vector<std::string> lines = host::Explain(both, Machine());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "The program set up IRQ 7, where nothing on this machine is connected; the card uses "
+            "IRQ 5, so its sound stays silent: run with --sb 220,7,3, or choose IRQ 5 in the "
+            "set-up screen.");
+  EXPECT_EQ(lines[1],
+            "The program set up DMA channel 3, which no device on this machine uses; the card "
+            "uses DMA 1, so its sound stays silent: run with --sb 220,7,3, or choose DMA 1 in "
+            "the set-up screen.");
+  EXPECT_EQ(One(pc::DmaWithoutDevice{1}, Machine(pc::SoundBlasterConfig{0x240, 2, 0})),
+            "The program set up DMA channel 1, which no device on this machine uses; the card "
+            "uses DMA 0, so its sound stays silent: run with --sb 240,2,1.");
+}
+
+TEST(ExplanationsTest, ARefusedRequestNamesWhatWasAskedWhatWasFreeAndWhatMemGives) {
+  EXPECT_EQ(One(pc::MemoryRefused{0x4000, 0x600}, Machine(pc::SoundBlasterConfig{}, 300)),
+            "The program asked DOS for 256 KB of memory, but the largest free block was 24 KB of "
+            "the machine's 300 KB: --mem 640 (the default) gives it more.");
+  EXPECT_EQ(One(pc::MemoryRefused{0x30, 0x20}),
+            "The program asked DOS for 768 bytes of memory, but the largest free block was 512 "
+            "bytes of the machine's 640 KB, and 640 KB (the default of --mem) is the most there "
+            "is: the program needs less.");
+}
+
+TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
+  struct Case {
+    Observation observation;
+    std::string line;
+  };
+  const std::string folder = "/home/u/.local/share/veldrin";
+  const Case cases[] = {
+      {pc::FileMissing{"SMENU.PCX", false},
+       "The program asked for SMENU.PCX, but the data folder " + folder +
+           " lacks it: put the file there (without --data, --reset-data puts the built files "
+           "back)."},
+      {pc::FileMissing{"VELDRIN.CFG", true},
+       "The program asked for VELDRIN.CFG, but the data folder " + folder +
+           " has a directory of that name: put the file there instead (without --data, "
+           "--reset-data puts the built files back)."},
+      {pc::FileOversized{"SMENU.PCX", 3 * 1024 * 1024 + 200 * 1024, 1024 * 1024},
+       "The program read SMENU.PCX, 3.2 MB, far more than a picture holds (at most 1 MB): it is "
+       "probably not the file meant; put the right one in " +
+           folder + "."},
+      {pc::FileNotWritten{"VELDRIN.CFG", Why::kReadOnly},
+       "The program could not write back VELDRIN.CFG in " + folder +
+           ": it is read-only, so what it saved there (its settings) was not saved: make "
+           "it writable."},
+      {pc::FileNotWritten{"VELDRIN.CFG", Why::kMissing},
+       "The program could not write back VELDRIN.CFG in " + folder +
+           ": it is missing, so what it saved there (its settings) was not saved: put the "
+           "file back (without --data, --reset-data does)."},
+      {pc::FileNotWritten{"VELDRIN.CFG", Why::kDirectory},
+       "The program could not write back VELDRIN.CFG in " + folder +
+           ": it is a directory, so what it saved there (its settings) was not saved: "
+           "remove the directory (a file of that name is made again with --reset-data)."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(One(c.observation), c.line);
+}
+
+TEST(ExplanationsTest, NothingSeenNothingSaid) {
+  EXPECT_TRUE(host::Explain({}, Machine()).empty());
+}
+
+}  // namespace
