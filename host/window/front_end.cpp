@@ -18,6 +18,7 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o) {
   w.screen.scaling = ScalingMode{!o.no_aspect, o.integer_scaling};
   w.audio_buffer_ms = o.audio_buffer_ms;
   w.mute = o.mute;
+  w.quiet = o.quiet;
   w.capture_dir = o.capture_dir;
   w.stats_file = o.window_stats;
   return w;

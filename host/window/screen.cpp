@@ -1,6 +1,8 @@
 #include "host/window/screen.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "host/window/frame_image.h"
 
@@ -32,6 +34,7 @@ bool OpenGlInSoftware(SDL_Renderer* renderer) {
 }  // namespace
 
 Screen::~Screen() {
+  if (bar_texture_) SDL_DestroyTexture(bar_texture_);
   if (intermediate_) SDL_DestroyTexture(intermediate_);
   if (picture_) SDL_DestroyTexture(picture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -85,6 +88,19 @@ void Screen::SetTitle(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
+void Screen::SetMessages(std::vector<std::string> lines) {
+  messages_ = std::move(lines);
+  bar_stale_ = true;
+}
+
+bool Screen::UpdateBar(Size output) {
+  if (!bar_stale_ && output == bar_output_) return false;
+  bar_ = PaintBar(messages_, output.w, output.h);
+  bar_output_ = output;
+  bar_stale_ = false;
+  return true;
+}
+
 bool Screen::Reserve(SDL_Texture*& texture, Size& size, Size wanted, int access,
                      SDL_ScaleMode mode) {
   if (texture && size == wanted) return true;
@@ -110,8 +126,18 @@ void Screen::ShowWithRenderer(const pc::Frame& frame) {
   SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  if (output.w > 0 && output.h > 0 && UpdateBar(output) && bar_.size.h > 0) {
+    if (Reserve(bar_texture_, bar_texture_size_, bar_.size, SDL_TEXTUREACCESS_STREAMING,
+                SDL_ScaleModeNearest)) {
+      SDL_UpdateTexture(bar_texture_, nullptr, bar_.argb.data(), bar_.size.w * 4);
+    }
+  }
+  if (bar_.size.h > 0 && bar_texture_ && bar_texture_size_ == bar_.size) {
+    const SDL_Rect bar{0, 0, bar_.size.w, bar_.size.h};
+    SDL_RenderCopy(renderer_, bar_texture_, nullptr, &bar);
+  }
   if (picture.w > 0 && picture.h > 0 && output.w > 0 && output.h > 0) {
-    const Layout layout = LayOut(picture, output, scaling_);
+    const Layout layout = LayOutBelowBar(picture, output, scaling_, bar_.size.h);
     if (Reserve(picture_, picture_size_, picture, SDL_TEXTUREACCESS_STREAMING,
                 SDL_ScaleModeNearest) &&
         Reserve(intermediate_, intermediate_size_, layout.intermediate, SDL_TEXTUREACCESS_TARGET,
@@ -139,11 +165,19 @@ void Screen::ShowOnSurface(const pc::Frame& frame, bool whole) {
     canvas_.assign(static_cast<size_t>(output.w) * output.h, 0);
     whole = true;
   }
+  // The bar takes the top rows of the window's image; the picture is painted into the rest.
+  if (UpdateBar(output)) whole = true;
+  if (whole) std::copy(bar_.argb.begin(), bar_.argb.end(), canvas_.begin());
+  const int top = std::min(bar_.size.h, output.h - 1);
+  const Size below{output.w, output.h - top};
   const Layout layout = frame.width > 0 && frame.height > 0
-                            ? LayOut({frame.width, frame.height}, output, scaling_)
+                            ? LayOut({frame.width, frame.height}, below, scaling_)
                             : Layout{};
-  const Rect changed =
-      painter_.Paint(frame, layout, Canvas{canvas_.data(), output.w, output}, whole);
+  Rect changed = painter_.Paint(
+      frame, layout, Canvas{canvas_.data() + static_cast<size_t>(top) * output.w, output.w, below},
+      whole);
+  changed.y += top;
+  if (whole) changed = Rect{0, 0, output.w, output.h};
   if (changed.w <= 0 || changed.h <= 0) return;
   const uint32_t* from = canvas_.data() + static_cast<size_t>(changed.y) * output.w + changed.x;
   auto* to = static_cast<uint8_t*>(surface->pixels) +

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/window/geometry.h"
+#include "host/window/message_bar.h"
 #include "host/window/picture_painter.h"
 #include "platform/vga.h"
 
@@ -35,6 +36,9 @@ class Screen {
   // Opens the window, titled title. False with SDL's reason in error.
   bool Open(const std::string& title, const ScreenOptions& options, std::string& error);
   void SetTitle(const std::string& title);
+  // The lines of the bar above the picture; none: no bar, the picture has the whole window.
+  // Shown from the next Show on, which must be a whole one.
+  void SetMessages(std::vector<std::string> lines);
   // Draws frame and presents it: all of it when whole, else what changed since the last call.
   void Show(const pc::Frame& frame, bool whole);
   // Borderless desktop full screen, and back to the window at the size it had.
@@ -46,11 +50,19 @@ class Screen {
   bool Reserve(SDL_Texture*& texture, Size& size, Size wanted, int access, SDL_ScaleMode mode);
   void ShowWithRenderer(const pc::Frame& frame);
   void ShowOnSurface(const pc::Frame& frame, bool whole);
+  // Makes bar_ the bar of messages_ for an output of the given size; true when it changed.
+  bool UpdateBar(Size output);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;
   SDL_Texture* intermediate_ = nullptr;
+  SDL_Texture* bar_texture_ = nullptr;
+  Size bar_texture_size_;
+  std::vector<std::string> messages_;
+  BarImage bar_;
+  Size bar_output_;  // the output bar_ was painted for
+  bool bar_stale_ = false;
   Size picture_size_, intermediate_size_;
   ScalingMode scaling_;
   Size windowed_size_;  // the window's size before it went full screen

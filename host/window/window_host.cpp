@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/explanations.h"
 #include "host/key_taps.h"
 #include "host/launcher.h"
 #include "host/wav_writer.h"
@@ -58,6 +59,9 @@ class Session : public pc::MachineHost {
   void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes) override;
   void OnConsole(uint8_t byte) override { next_.OnConsole(byte); }
+  // What the machine explains goes to the window thread, which shows it above the picture
+  // and in the title at once (the launcher prints it on stderr when the run is over).
+  void OnObservation(const pc::Observation& observation) override;
 
  private:
   // Hands a frame to the window thread, waking it when the screen changed.
@@ -67,6 +71,7 @@ class Session : public pc::MachineHost {
   // Shows the latest frame: all of the window when whole, else what changed on it.
   void ShowLatest(bool whole);
   void UpdateTitle();
+  bool TakeExplanations();
   void Report(const std::string& line) { err_ << "veldrin: " << line << "\n" << std::flush; }
   // False, with a line on err, when the file asked for cannot be written.
   bool WriteStats();
@@ -95,7 +100,9 @@ class Session : public pc::MachineHost {
   pc::Frame latest_;    // the screen at the last retrace
   pc::Frame shown_;     // the last one the window thread took
   bool fresh_ = false;  // latest_ differs from what the window shows
-  bool ended_ = false;  // the machine has stopped
+  std::vector<std::string> explanations_;
+  bool explanations_fresh_ = false;  // explanations_ differ from what the window shows
+  bool ended_ = false;               // the machine has stopped
   int status_ = 0;
   host::WavFile sound_recording_;
   bool recording_sound_ = false;
@@ -104,7 +111,8 @@ class Session : public pc::MachineHost {
 
   // The window thread's own.
   std::atomic<bool> stopping_ = false;
-  bool end_shown_ = false;  // the title says the program has ended
+  bool end_shown_ = false;          // the title says the program has ended
+  std::string newest_explanation_;  // in the title
   std::optional<KeyProbe> probe_;
   std::vector<std::pair<double, uint64_t>> latencies_;  // milliseconds, retraces
   uint64_t presented_ = 0;
@@ -146,6 +154,35 @@ void Session::OnSound(std::span<const uint8_t> bytes) {
   video_.AddSound(bytes);
 }
 
+void Session::OnObservation(const pc::Observation& observation) {
+  next_.OnObservation(observation);
+  if (options_.quiet) return;
+  std::vector<std::string> lines = host::Explain(machine_.observations().all(), machine_.config());
+  {
+    std::lock_guard lock(mutex_);
+    explanations_ = std::move(lines);
+    explanations_fresh_ = true;
+  }
+  SDL_Event event{};
+  event.type = frame_event_;
+  SDL_PushEvent(&event);
+}
+
+// Takes explanations that came since the last look into the bar and the title; true if any.
+bool Session::TakeExplanations() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(mutex_);
+    if (!explanations_fresh_) return false;
+    explanations_fresh_ = false;
+    lines = explanations_;
+  }
+  newest_explanation_ = lines.empty() ? std::string() : lines.back();
+  screen_.SetMessages(std::move(lines));
+  UpdateTitle();
+  return true;
+}
+
 void Session::UpdateTitle() {
   std::string title = kTitle;
   std::lock_guard lock(mutex_);
@@ -154,6 +191,7 @@ void Session::UpdateTitle() {
   if (audio_open_ && audio_.muted()) title += " - muted";
   if (recording_sound_) title += " - recording sound";
   if (video_.recording()) title += " - recording video";
+  if (!newest_explanation_.empty()) title += " - " + newest_explanation_;
   screen_.SetTitle(title);
 }
 
@@ -353,6 +391,7 @@ int Session::Run(const std::function<void()>& entry) {
         show = whole = true;
       }
     } while (!stopping_ && SDL_PollEvent(&event));
+    if (TakeExplanations()) show = whole = true;
     if (show && !stopping_) ShowLatest(whole);
     if (!end_shown_ && machine_ended()) {
       end_shown_ = true;

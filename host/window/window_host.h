@@ -19,6 +19,7 @@ struct WindowOptions {
   bool mute = false;
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
+  bool quiet = false;  // no explanations above the picture or in the title
 };
 
 // Status of a run ended by closing the window or Ctrl+F9: the machine was switched off.

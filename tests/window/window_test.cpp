@@ -135,6 +135,7 @@ TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFram
   ASSERT_TRUE(LaunchWindow());
   ASSERT_TRUE(OneOf(ScreenshotShowing(menu, 30s), menu))
       << "the window never showed the headless run's main menu";
+  EXPECT_EQ(x_.WindowName(window_), "VeldriN");  // a machine that suits the intro explains nothing
 
   x_.Press("Down");
   x_.Press("Return");
@@ -229,6 +230,40 @@ TEST_F(WindowTest, SurvivesResizingAndFullScreenToggles) {
   EXPECT_TRUE(shot->width == 320 || shot->width == 640);
   x_.RequestClose(window_);
   EXPECT_EQ(x_.WaitForExit(10s), 0);
+}
+
+TEST_F(WindowTest, AnExplanationShowsInTheTitleAndInABarAboveThePicture) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  // The intro sets up IRQ 5; the card raises IRQ 7.
+  ASSERT_TRUE(LaunchWindow({"--sb", "220,7,1", "--window-size", "960x720"}));
+  std::string title;
+  for (auto end = std::chrono::steady_clock::now() + 30s;
+       title.find("IRQ 5") == std::string::npos && std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(100ms)) {
+    title = x_.WindowName(window_);
+  }
+  EXPECT_NE(title.find("The program set up IRQ 5"), std::string::npos) << title;
+  EXPECT_NE(title.find("--sb 220,5,1"), std::string::npos) << title;
+
+  // The bar's dark grey runs across the top rows; the picture starts below it, its 4:3 shape
+  // intact: 720 minus the bar high, as wide as 4:3 makes it, centred.
+  std::this_thread::sleep_for(500ms);
+  const std::optional<XvfbSession::Pixels> pixels = x_.WindowPixels(window_);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, 960);
+  constexpr uint32_t kBarGrey = 0x303030;
+  int bar = 0;
+  while (bar < pixels->height && pixels->rgb[static_cast<size_t>(bar) * pixels->width] == kBarGrey)
+    ++bar;
+  ASSERT_GE(bar, 16) << "no bar at the window's top";
+  ASSERT_LE(bar, 720 / 3);
+  const int picture_h = 720 - bar, picture_w = (picture_h * 4 + 1) / 3;
+  const int left = (960 - picture_w) / 2;
+  // Left of the picture the window is black; inside it, the menu's colours.
+  const auto at = [&](int x, int y) { return pixels->rgb[static_cast<size_t>(y) * 960 + x]; };
+  EXPECT_EQ(at(left - 2, bar + picture_h / 2), 0u);
+  EXPECT_NE(at(left + picture_w / 2, bar + picture_h - 2), 0u);
+  EXPECT_NE(at(left + picture_w / 2, bar + picture_h - 2), kBarGrey);
 }
 
 TEST_F(WindowTest, CloseRequestFromTheWindowManagerEndsTheProcess) {

@@ -1,6 +1,7 @@
 #include "tests/window/xvfb_session.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -109,6 +110,42 @@ bool XvfbSession::Launch(const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   launcher_ = Spawn(argv, Env());
   return launcher_ > 0;
+}
+
+std::string XvfbSession::WindowName(unsigned long window) {
+  Display* x = XOpenDisplay(display_.c_str());
+  if (!x) return {};
+  std::string title;
+  char* name = nullptr;
+  if (XFetchName(x, window, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  XCloseDisplay(x);
+  return title;
+}
+
+std::optional<XvfbSession::Pixels> XvfbSession::WindowPixels(unsigned long window) {
+  Display* x = XOpenDisplay(display_.c_str());
+  if (!x) return std::nullopt;
+  std::optional<Pixels> pixels;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x, window, &attributes)) {
+    if (XImage* image =
+            XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap)) {
+      pixels.emplace();
+      pixels->width = attributes.width;
+      pixels->height = attributes.height;
+      for (int py = 0; py < attributes.height; ++py) {
+        for (int px = 0; px < attributes.width; ++px) {
+          pixels->rgb.push_back(static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF);
+        }
+      }
+      XDestroyImage(image);
+    }
+  }
+  XCloseDisplay(x);
+  return pixels;
 }
 
 unsigned long XvfbSession::WaitForWindow(std::chrono::milliseconds timeout) {

@@ -41,6 +41,15 @@ class XvfbSession {
   void RequestClose(unsigned long window);
   // Resizes the window through the X server.
   void Resize(unsigned long window, int w, int h);
+  // The window's title; empty when it has none or cannot be read.
+  std::string WindowName(unsigned long window);
+  // The window's pixels as 0xRRGGBB, rows top down, with its size; nothing when they cannot
+  // be read.
+  struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+  };
+  std::optional<Pixels> WindowPixels(unsigned long window);
   // Waits for the launcher to end: its exit status, or nothing after the timeout.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   bool running();
