@@ -32,7 +32,8 @@ Dos::Dos(Machine& machine) : machine_(machine), names_(machine.config().data_dir
 Dos::~Dos() = default;
 
 void Dos::Service(Regs& regs) {
-  switch (regs.ah()) {
+  const uint8_t function = regs.ah();
+  switch (function) {
     case 0x09:
       PrintString(regs);
       break;
@@ -89,6 +90,9 @@ void Dos::Service(Regs& regs) {
       Fail(regs, dos_error::kInvalidFunction);
       break;
   }
+  // A service's own time, and a transfer's bytes at a disk's pace.
+  const bool transfer = (function == 0x3F || function == 0x40) && !regs.carry;
+  machine_.SpendServiceTime(transfer ? regs.ax : 0);
 }
 
 // Every byte up to the '$' goes to the console and, through the BIOS teletype, to the screen.

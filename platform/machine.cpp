@@ -248,6 +248,7 @@ void Machine::RecomputeEvents() {
 
 void Machine::Idle() {
   CheckStop();
+  service_run_ns_ = 0;
   if (polls_since_handover_ < kPollsUntilBlockFull) ++polls_since_handover_;
   if (polls_since_wake_ < kPollsUntilWaiting) ++polls_since_wake_;
   // A jump skips polls that would all have read the same state. That changes nothing only
@@ -267,6 +268,7 @@ void Machine::Idle() {
 
 void Machine::Wait(int64_t delay_ns) {
   CheckStop();
+  service_run_ns_ = 0;
   const int64_t until = now_ns_ + std::max<int64_t>(delay_ns, 0);
   pacer_->WaitUntil(until);
   AdvanceTo(until);
@@ -291,6 +293,14 @@ void Machine::AdvanceTo(int64_t until_ns) {
     events_generation_ = 0;  // no generation is 0: the next look recomputes
   }
   now_ns_ = until_ns;
+}
+
+void Machine::SpendServiceTime(uint32_t bytes) {
+  const int64_t cost_ns = kServiceNs + int64_t{bytes} * 1'000'000'000 / kDiskBytesPerSecond;
+  service_run_ns_ += cost_ns;
+  if (service_run_ns_ <= kLongServiceRunNs) return;
+  const int64_t target_ns = pacer_->ServiceTarget(now_ns_, cost_ns);
+  if (target_ns > now_ns_) AdvanceTo(target_ns);
 }
 
 void Machine::DeliverInterrupts() {

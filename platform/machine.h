@@ -88,6 +88,10 @@ class Pacer {
   virtual int64_t IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) = 0;
   // Called before the machine advances to until_ns for a BIOS wait.
   virtual void WaitUntil(int64_t /*until_ns*/) {}
+  // The time to advance to after a DOS service of a long run without idle points, one that a
+  // PC would have spent cost_ns in (Machine::SpendServiceTime): that cost on the virtual
+  // clock.
+  virtual int64_t ServiceTarget(int64_t now_ns, int64_t cost_ns) { return now_ns + cost_ns; }
 };
 
 // The headless clock: a fixed quantum per idle point, or straight to the next event.
@@ -120,6 +124,15 @@ class Machine {
   // Idle points after an event before time may jump: the program has seen the change and
   // polls on, waiting for the next one.
   static constexpr uint32_t kPollsUntilWaiting = 2;
+
+  // What a DOS service cost a PC: its own work, and the bytes it moved at a disk's pace.
+  static constexpr int64_t kServiceNs = 50'000;
+  static constexpr int64_t kDiskBytesPerSecond = 1'000'000;
+  // PC time of services without an idle point between after which each service moves virtual
+  // time on by its cost: a minute in which a PC would have shown nothing. The intro's own
+  // loads take well under a second, a picture of a few hundred kilobytes read byte by byte a
+  // few seconds; a file of a gigabyte read so would take a PC days.
+  static constexpr int64_t kLongServiceRunNs = 60'000'000'000;
 
   explicit Machine(MachineConfig config);
   ~Machine();
@@ -216,6 +229,11 @@ class Machine {
     return next_wake_ns_;
   }
   void DeliverInterrupts();  // a safe point
+  // Called at the end of each DOS service that moved bytes (0 for the others): counts what it
+  // cost a PC since the last idle point and, once that passes kLongServiceRunNs, advances time
+  // by the service's cost, so a program lost in a long load still sees retraces and the card,
+  // and a host still sees its frames.
+  void SpendServiceTime(uint32_t bytes);
   // Hands the bytes the card played so far to the host (at each retrace start).
   void FlushSound();
   // Idle points since the last hand-over: a delivered hardware interrupt, or the card starting
@@ -251,6 +269,7 @@ class Machine {
   int64_t next_wake_ns_ = kNever;
   uint32_t polls_since_handover_ = 0;
   uint32_t polls_since_wake_ = 0;  // idle points since an event seen outside its device
+  int64_t service_run_ns_ = 0;     // PC time of the DOS services since the last idle point
   std::atomic<int> stop_status_{kNoStop};
   bool interrupt_flag_ = true;
   bool terminated_ = false;

@@ -69,6 +69,12 @@ void RealTimePacer::WaitUntil(int64_t until_ns) {
   }
 }
 
+int64_t RealTimePacer::ServiceTarget(int64_t now_ns, int64_t) {
+  std::unique_lock lock(mutex_);
+  CheckRunning(lock);
+  return std::max(now_ns, DropLag(lock, now_ns));
+}
+
 void RealTimePacer::Wake() {
   {
     std::lock_guard lock(mutex_);

@@ -39,6 +39,8 @@ class RealTimePacer : public pc::Pacer {
 
   int64_t IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) override;
   void WaitUntil(int64_t until_ns) override;
+  // A long run of DOS services follows the wall clock, as everything else here does.
+  int64_t ServiceTarget(int64_t now_ns, int64_t cost_ns) override;
 
   // Called from the window thread.
   void Wake();

@@ -73,6 +73,16 @@ TEST(RealTimePacerTest, StopEndsThePollingAndTheSleepsWithTheStatus) {
   }
 }
 
+TEST(RealTimePacerTest, ALongRunOfServicesFollowsTheWallClockAndStops) {
+  RealTimePacer pacer;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Behind the wall clock: on to it, whatever the service cost a PC; ahead: time stays.
+  EXPECT_GE(pacer.ServiceTarget(0, 50'000), 20'000'000);
+  EXPECT_EQ(pacer.ServiceTarget(60'000'000'000, 50'000), 60'000'000'000);
+  pacer.Stop(7);
+  EXPECT_THROW(pacer.ServiceTarget(0, 50'000), pc::MachineStop);
+}
+
 TEST(RealTimePacerTest, PauseHoldsThePollsUntilResumed) {
   RealTimePacer pacer;
   pacer.SetPaused(true);
