@@ -20,29 +20,54 @@ const kTourFrames = 4600;
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
-// user + system CPU ticks of every process below this one (the browser and its helpers).
+// user + system CPU ticks of every process below this one (the browser and its helpers), by
+// the kind of process chromium names with --type= (the browser itself has none).
 function browserTicks() {
   const parents = new Map();
   const ticks = new Map();
   for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    let stat;
     try {
-      stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+      // The fields after the command's name, which is in parentheses and may hold spaces.
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(pid, fields[1]);
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
     } catch {
-      continue; // ended meanwhile
+      // ended meanwhile
     }
-    // The fields after the command's name, which is in parentheses and may hold spaces.
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    parents.set(pid, fields[1]);
-    ticks.set(pid, Number(fields[11]) + Number(fields[12]));
   }
   const below = (pid) => {
     for (let p = parents.get(pid); p; p = parents.get(p)) if (p === `${process.pid}`) return true;
     return false;
   };
+  const byKind = new Map();
+  for (const [pid, t] of ticks) {
+    if (!below(pid)) continue;
+    let kind = 'browser';
+    try {
+      // chromium sets its processes' titles: the arguments are one text with spaces.
+      const title = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
+      const type = /--type=(\S+)/.exec(title);
+      const service = /--utility-sub-type=(\S+)/.exec(title);
+      if (type) kind = type[1] + (service ? ` ${service[1]}` : '');
+    } catch {
+      // ended meanwhile
+    }
+    byKind.set(kind, (byKind.get(kind) ?? 0) + t);
+  }
+  return byKind;
+}
+
+// Per cent of one core that each kind of process used between two browserTicks() and in all.
+function cpuShares(before, after, seconds) {
+  const shares = {};
   let total = 0;
-  for (const [pid, t] of ticks) if (below(pid)) total += t;
-  return total;
+  for (const [kind, t] of after) {
+    const used = t - (before.get(kind) ?? 0);
+    shares[kind] = (used / ticksPerSecond / seconds) * 100;
+    total += shares[kind];
+  }
+  return { total, shares };
 }
 
 function median(values) {
@@ -99,7 +124,7 @@ async function menuCpu(server) {
     const t1 = browserTicks();
     const s1 = await stats(page);
     return {
-      percent: ((t1 - t0) / ticksPerSecond / kSitSeconds) * 100,
+      ...cpuShares(t0, t1, kSitSeconds),
       pageCpuMsPerSecond: s1.cpuMsPerSecond,
       underruns: s1.underruns - s0.underruns,
       audioClock: s1.audioClock,
@@ -147,8 +172,10 @@ try {
   );
   const cpu = await menuCpu(server);
   console.log(
-    `chromium's CPU while the menu sits for ${kSitSeconds} s: ${cpu.percent.toFixed(2)}% of one ` +
-      `core (the page's own figure: ${cpu.pageCpuMsPerSecond} ms a second; ` +
+    `chromium's CPU while the menu sits for ${kSitSeconds} s: ${cpu.total.toFixed(2)}% of one ` +
+      `core (${Object.entries(cpu.shares)
+        .map(([kind, share]) => `${kind} ${share.toFixed(2)}%`)
+        .join(', ')}; the page's own figure: ${cpu.pageCpuMsPerSecond.toFixed(1)} ms a second; ` +
       `audio clock: ${cpu.audioClock}; underruns: ${cpu.underruns})`,
   );
   const speed = await deterministicSpeed(server);
