@@ -1,12 +1,16 @@
-// The mixed bytes of a rich module, pinned by hash. The expected hashes were produced once by
-// running this test against the mixer as it stood before its channel pass was reworked for
-// speed, and printed by the failure message below; they guard against any change of output.
-// Regenerate them only for an intended change of the mixer's output.
+// The mixed bytes of a rich module, pinned by hash in golden/mixer_hashes.txt. The hashes
+// guard against any change of output; for an intended change, the test writes the file anew
+// when run with VELDRIN_UPDATE_GOLDEN=1 (and then checks nothing, so it reports a skip):
+//   VELDRIN_UPDATE_GOLDEN=1 build/tests/player/player_tests --gtest_filter='MixerGolden*'
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,40 +124,69 @@ class MixerGoldenTest : public PlayerTest {
   void SetUp() override { Init(); }
 };
 
+constexpr const char* kGoldenFile = VELDRIN_GOLDEN_DIR "/mixer_hashes.txt";
+constexpr int kChannelCounts[] = {8, 5};
+constexpr size_t kChunk = 50000;
+constexpr int kChunks = 8;
+
+// "CHANNELS HASH..." lines, hashes in hex; lines starting with # are comments.
+std::map<int, std::vector<uint64_t>> ReadGolden(std::istream& in) {
+  std::map<int, std::vector<uint64_t>> golden;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int channels = 0;
+    fields >> channels;
+    for (uint64_t h = 0; fields >> std::hex >> h;) golden[channels].push_back(h);
+  }
+  return golden;
+}
+
+void WriteGolden(const std::map<int, std::vector<uint64_t>>& hashes) {
+  std::ifstream old(kGoldenFile);
+  std::string header;
+  for (std::string line; std::getline(old, line) && line.starts_with('#');) header += line + "\n";
+  std::ofstream out(kGoldenFile);
+  out << header;
+  for (int channels : kChannelCounts) {
+    out << channels;
+    for (uint64_t h : hashes.at(channels)) {
+      char text[20];
+      std::snprintf(text, sizeof text, " %016llx", static_cast<unsigned long long>(h));
+      out << text;
+    }
+    out << "\n";
+  }
+  ASSERT_TRUE(out.flush()) << "cannot write " << kGoldenFile;
+}
+
 TEST_F(MixerGoldenTest, RichModulesMixToTheirRecordedBytes) {
-  constexpr size_t kChunk = 50000;
-  const struct {
-    int channels;
-    std::vector<uint64_t> hashes;  // one per chunk of kChunk bytes
-  } cases[] = {
-      {8,
-       {0xa2f411a863296fe9ull, 0x060e0529cd6cd2bdull, 0xf4754363989ad4a7ull, 0x54ff0f3e6192364full,
-        0xc8e642df9cde37a8ull, 0xbcce435579a49cc0ull, 0x19fad6101589a965ull,
-        0x0253afd4cc29a000ull}},
-      {5,
-       {0x276356fcf15c4b74ull, 0xdacef3f206eb4c39ull, 0xe6a7c8cf96c710e3ull, 0xaa16ccc934b5ef03ull,
-        0x8eca40eeb209b85dull, 0x17525925dd121ea8ull, 0xcfc29d0fa6d4049aull,
-        0x479ac11fa6485597ull}},
-  };
-  for (const auto& c : cases) {
-    ASSERT_EQ(Load(RichModule(c.channels)), 0);
+  std::map<int, std::vector<uint64_t>> hashes;
+  for (int channels : kChannelCounts) {
+    ASSERT_EQ(Load(RichModule(channels)), 0);
     StartMixing();
-    std::vector<uint64_t> hashes;
-    for (int chunk = 0; chunk < 8; ++chunk) {
-      hashes.push_back(Fnv1a(Steps(kChunk)));
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+      hashes[channels].push_back(Fnv1a(Steps(kChunk)));
       // Volumes that no cell gives (the mixer's values above 64), set the way a caller could.
       if (chunk == 1) {
         player().channels[1].volume = 0x90;
         player().channels[3].volume = 200;
       }
     }
-    std::string printed;
-    for (uint64_t h : hashes) {
-      char text[24];
-      std::snprintf(text, sizeof text, "0x%016llxull, ", static_cast<unsigned long long>(h));
-      printed += text;
-    }
-    EXPECT_EQ(hashes, c.hashes) << c.channels << " channels: " << printed;
+  }
+  const char* update = std::getenv("VELDRIN_UPDATE_GOLDEN");
+  if (update && *update && std::string(update) != "0") {
+    WriteGolden(hashes);
+    GTEST_SKIP() << "wrote " << kGoldenFile << "; nothing was compared";
+  }
+  std::ifstream in(kGoldenFile);
+  ASSERT_TRUE(in) << "cannot read " << kGoldenFile;
+  const std::map<int, std::vector<uint64_t>> golden = ReadGolden(in);
+  for (int channels : kChannelCounts) {
+    ASSERT_TRUE(golden.contains(channels)) << kGoldenFile << " has no line for " << channels;
+    EXPECT_EQ(hashes[channels], golden.at(channels))
+        << channels << " channels mix otherwise than " << kGoldenFile
+        << " records (VELDRIN_UPDATE_GOLDEN=1 rewrites it, for an intended change only)";
   }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "player/mixer.h"
 #include "player/player_memory.h"
 #include "player/s3m_loader.h"
 #include "startup/data_segment.h"
@@ -13,6 +15,7 @@
 
 namespace {
 
+using Bytes = std::vector<uint8_t>;
 using s3m::Command;
 using s3m::Note;
 
@@ -28,9 +31,13 @@ void PutWord(std::vector<uint8_t>& f, size_t at, uint16_t v) {
   f[at] = static_cast<uint8_t>(v);
   f[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-// Where the file keeps instrument k's header and pattern p's packed data.
+// Where the file keeps instrument k's header and sample, and pattern p's packed data.
 size_t InstrumentHeader(const std::vector<uint8_t>& f, int k) {
   return Word(f, 0x60 + Word(f, 0x20) + 2 * k) * 16u;
+}
+size_t SampleData(const std::vector<uint8_t>& f, int k) {
+  const size_t h = InstrumentHeader(f, k);
+  return (size_t{f[h + 0x0D]} << 16 | Word(f, h + 0x0E)) * 16u;
 }
 size_t PatternData(const std::vector<uint8_t>& f, int p) {
   return Word(f, 0x60 + Word(f, 0x20) + 2 * Word(f, 0x22) + 2 * p) * 16u;
@@ -234,10 +241,58 @@ TEST_F(S3mLoaderTest, WithoutInitPlayerNothingIsWritten) {
   EXPECT_EQ(std::vector<uint8_t>(pc::Mem().Data(), pc::Mem().Data() + 0x400), vectors);
 }
 
-// Files that a careless or hostile writer could make. Each loads or fails; nothing outside the
-// player's blocks changes, and a loaded one plays without harm (the sanitizer build checks
-// every host access).
-TEST_F(S3mLoaderTest, HostileModulesLoadOrFailWithoutHarm) {
+// Which step of LoadSong refused a file: the header (no channel, or patterns that cannot fit
+// 64 KiB), the patterns (a block DOS would not give), or the instruments (samples past 256 KiB).
+enum class Outcome { kLoaded, kRefusedByHeader, kRefusedByPatterns, kRefusedByInstruments };
+
+const char* Name(Outcome o) {
+  switch (o) {
+    case Outcome::kLoaded:
+      return "loaded";
+    case Outcome::kRefusedByHeader:
+      return "refused by the header";
+    case Outcome::kRefusedByPatterns:
+      return "refused by the patterns";
+    case Outcome::kRefusedByInstruments:
+      return "refused by the instruments";
+  }
+  return "?";
+}
+
+// Files that a careless or hostile writer could make: each has its outcome and the bytes that
+// show how it was read. Nothing outside the player's blocks changes, and a loaded one plays
+// without harm (the sanitizer build checks every host access).
+class HostileModuleTest : public S3mLoaderTest {
+ protected:
+  static constexpr uint8_t kMark = 0xAA;      // in SampleMemory before the load: bytes not read
+  static constexpr uint8_t kNoOrders = 0xEE;  // orderCount before the load: header refused
+
+  // Loads the file into freshly marked blocks and tells which step refused it.
+  Outcome LoadMarked(const std::vector<uint8_t>& file) {
+    FreePlayer();
+    Init();
+    ClearPatterns();
+    std::memset(pc::Mem().Span(player().SampleMemory, 0x40000), kMark, 0x40000);
+    player().orderCount = kNoOrders;
+    if (LoadBytes(file) == 0) return Outcome::kLoaded;
+    // The header step sets orderCount last; the instrument step writes record 0 first.
+    if (player().orderCount == kNoOrders) return Outcome::kRefusedByHeader;
+    if (Record(0).startSegment == kMark * 0x101) return Outcome::kRefusedByPatterns;
+    return Outcome::kRefusedByInstruments;
+  }
+  // Instrument k's sample bytes as loaded.
+  std::vector<uint8_t> SampleOf(int k, size_t count) {
+    const InstrumentRecord r = Record(k);
+    const uint32_t at =
+        pc::Far{r.startOffset, r.startSegment}.Linear() - player().SampleMemory.Linear();
+    return SampleBytes(at, count);
+  }
+};
+
+using Cell5 = std::array<uint8_t, 5>;
+constexpr Cell5 kEmpty{};
+
+TEST_F(HostileModuleTest, EachLoadsOrIsRefusedByItsStep) {
   s3m::Module m = SimpleModule(4, 2);
   m.patterns[0].rows[0][0] = {Note(4, 0), 1, s3m::kNoVolume, 0, 0};
   m.patterns[0].rows[1][1] = {Note(5, 0), 3, 64, Command('J'), 0x37};
@@ -247,70 +302,197 @@ TEST_F(S3mLoaderTest, HostileModulesLoadOrFailWithoutHarm) {
   m.instruments[0].loop_begin = 1000;
   m.instruments[0].loop_end = 2000;
   const std::vector<uint8_t> good = s3m::Write(m);
+  // Where the good file's events land: note byte 40h (C-4) is note 35, 50h 47 and 30h 23.
+  const Cell5 kFirstEvent{35, 1, 0, 0, 0}, kPattern1Event{23, 2, 64, 15, 0xFF};
+  const Cell5 kSecondEvent{47, 3, 64, 10, 0x37};
+  const PlayerData& p = Data().player;
+
   using Edit = std::function<void(std::vector<uint8_t>&)>;
+  using Check = std::function<void()>;
   const auto truncate = [](size_t n) {
     return Edit([n](auto& f) { f.resize(std::min(n, f.size())); });
   };
   const struct {
     const char* what;
     Edit edit;
+    Outcome outcome;
+    Check check;
   } cases[] = {
-      {"empty file", truncate(0)},
-      {"half a header", truncate(0x30)},
-      {"header only", truncate(0x60)},
-      {"no sample data", truncate(0x200)},
-      {"last byte missing", truncate(good.size() - 1)},
-      {"255 orders", [](auto& f) { f[0x20] = 0xFF; }},
-      {"255 instruments", [](auto& f) { f[0x22] = 0xFF; }},
-      {"255 patterns, 1 channel",
-       [](auto& f) {
-         f[0x24] = 200;
-         std::fill(f.begin() + 0x41, f.begin() + 0x60, 0xFF);
+      {"the file as written", [](auto&) {}, Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Cell(0, 0, 0), kFirstEvent);
+         EXPECT_EQ(Cell(0, 1, 1), kSecondEvent);
+         EXPECT_EQ(Cell(1, 0, 2), kPattern1Event);
+         EXPECT_EQ(SampleOf(2, 5000), Ramp(5000));
        }},
-      {"pattern pointer past the end", [](auto& f) { PutWord(f, 0x60 + 5 + 2 * 3, 0xFFFF); }},
-      {"instrument pointer past the end", [](auto& f) { PutWord(f, 0x60 + 5, 0xFFFF); }},
-      {"packed length 65535", [](auto& f) { PutWord(f, PatternData(f, 1), 0xFFFF); }},
-      {"packed length 0", [](auto& f) { PutWord(f, PatternData(f, 0), 0); }},
-      {"events for channel 31 and past the data",
+      // What a short read leaves unread counts as zero bytes: channel settings 0 are enabled.
+      {"empty file", truncate(0), Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(+p.channelCount, 8);
+         EXPECT_EQ(+p.patternCount, 0);
+         EXPECT_EQ(+p.orderCount, 0);
+         EXPECT_EQ(+p.instrumentCount, 0);
+       }},
+      {"half a header", truncate(0x30), Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(+p.channelCount, 8);
+         EXPECT_EQ(+p.speed, 0);
+         EXPECT_EQ(+p.tempo, 0);
+         // The missing first parapointer reads as 0: instrument 0's header is the file's own
+         // start, the title's "t" its type and the header's 1Ah marker its volume.
+         EXPECT_EQ(+p.instrumentCount, 3);
+         EXPECT_EQ(Record(0).defaultVolume, 0x1A);
+       }},
+      {"header only", truncate(0x60), Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(+p.channelCount, 4);
+         EXPECT_EQ(+p.tempo, 125);
+         EXPECT_EQ(Cell(0, 0, 0), kEmpty);
+         EXPECT_EQ(Record(2).length, 0);
+       }},
+      {"no sample data", truncate(0x200), Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Record(0).length, 3000);
+         EXPECT_EQ(SampleOf(0, 4), Bytes(4, kMark));
+       }},
+      // The samples are padded to whole paragraphs: the last byte is padding.
+      {"last byte missing", truncate(good.size() - 1), Outcome::kLoaded,
+       [&] { EXPECT_EQ(SampleOf(2, 5000), Ramp(5000)); }},
+      {"last sample cut short", [](auto& f) { f.resize(SampleData(f, 2) + 4000); },
+       Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(SampleOf(2, 4000), Ramp(4000));
+         EXPECT_EQ(SampleOf(2, 4001).back(), kMark);
+       }},
+      // 128 orders are kept; the file's count of 255 still places the parapointers, here past
+      // the real ones, so the patterns and instruments are read from other bytes.
+      {"255 orders", [](auto& f) { f[0x20] = 0xFF; }, Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(+p.orderCount, 128);
+         EXPECT_EQ(Bytes(p.orderList, p.orderList + 3), (Bytes{0, 1, 255}));
+         EXPECT_EQ(+p.instrumentCount, 3);
+         EXPECT_NE(Record(0).length, 3000);
+       }},
+      {"255 instruments", [](auto& f) { f[0x22] = 0xFF; }, Outcome::kRefusedByInstruments,
+       [&] {
+         // The three real records and as many as fit after them; none points outside.
+         EXPECT_EQ(+p.instrumentCount, 14);
+         EXPECT_EQ(Record(1).length, 100);
+       }},
+      {"204 patterns of 1 channel (320 x 204 bytes fit 64 KiB)",
+       [](auto& f) {
+         f[0x24] = 204;
+         std::fill(f.begin() + 0x41, f.begin() + 0x60, 0xFF);
+       },
+       Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(+p.channelCount, 1);
+         EXPECT_EQ(+p.patternCount, 204);
+       }},
+      {"205 patterns of 1 channel",
+       [](auto& f) {
+         f[0x24] = 205;  // 320 x 205 > 65,535
+         std::fill(f.begin() + 0x41, f.begin() + 0x60, 0xFF);
+       },
+       Outcome::kRefusedByHeader, [] {}},
+      {"every channel disabled",
+       [](auto& f) { std::fill(f.begin() + 0x40, f.begin() + 0x60, 0x80); },
+       Outcome::kRefusedByHeader, [&] { EXPECT_EQ(+p.channelCount, 0); }},
+      {"pattern pointer past the end", [](auto& f) { PutWord(f, 0x6B, 0xFFFF); }, Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Cell(0, 0, 0), kFirstEvent);
+         EXPECT_EQ(Cell(1, 0, 2), kEmpty);
+       }},
+      // Only the first instrument parapointer is read; the others are 80 bytes apart from it.
+      {"second instrument pointer past the end", [](auto& f) { PutWord(f, 0x65, 0xFFFF); },
+       Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Record(1).length, 100);
+         EXPECT_EQ(SampleOf(1, 100), Ramp(100));
+       }},
+      {"packed length 65535", [](auto& f) { PutWord(f, PatternData(f, 1), 0xFFFF); },
+       Outcome::kLoaded, [&] { EXPECT_EQ(Cell(1, 0, 2), kPattern1Event); }},
+      {"packed length 0", [](auto& f) { PutWord(f, PatternData(f, 0), 0); }, Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Cell(0, 0, 0), kEmpty);
+         EXPECT_EQ(Cell(0, 1, 1), kEmpty);
+         EXPECT_EQ(Cell(1, 0, 2), kPattern1Event);
+       }},
+      {"events for channel 31 over the first row",
        [](auto& f) {
          std::fill(f.begin() + PatternData(f, 0) + 2, f.begin() + PatternData(f, 0) + 40, 0xFF);
+       },
+       Outcome::kLoaded,
+       [&] {
+         for (int c = 0; c < 4; ++c) EXPECT_EQ(Cell(0, 0, c), kEmpty) << c;
        }},
       {"sample of 65535 bytes past the end",
-       [](auto& f) { PutWord(f, InstrumentHeader(f, 2) + 0x10, 0xFFFF); }},
+       [](auto& f) { PutWord(f, InstrumentHeader(f, 2) + 0x10, 0xFFFF); }, Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Record(2).length, 0xFFFF);
+         EXPECT_EQ(SampleOf(2, 5000), Ramp(5000));
+         EXPECT_EQ(SampleOf(2, 0xFFFF).back(), kMark);  // the file ended long before
+       }},
       {"MemSeg FFFFFFh",
        [](auto& f) {
          f[InstrumentHeader(f, 1) + 0x0D] = 0xFF;
          PutWord(f, InstrumentHeader(f, 1) + 0x0E, 0xFFFF);
+       },
+       Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(SampleOf(1, 100), Bytes(100, kMark));
+         EXPECT_EQ(SampleOf(2, 5000), Ramp(5000));  // placed after the 100 it did not get
        }},
-      {"loop past the sample", [](auto& f) { PutWord(f, InstrumentHeader(f, 0) + 0x18, 0xF000); }},
+      {"loop past the sample", [](auto& f) { PutWord(f, InstrumentHeader(f, 0) + 0x18, 0xF000); },
+       Outcome::kLoaded, [&] { EXPECT_EQ(Record(0).loopEnd, 0xF000); }},
       {"loop end before loop begin",
        [](auto& f) {
          PutWord(f, InstrumentHeader(f, 0) + 0x14, 2500);
          PutWord(f, InstrumentHeader(f, 0) + 0x18, 10);
+       },
+       Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Record(0).loopBegin, 2500);
+         EXPECT_EQ(Record(0).loopEnd, 10);
        }},
-      {"zero-length loop", [](auto& f) { PutWord(f, InstrumentHeader(f, 0) + 0x14, 2000); }},
-      {"AdLib instrument", [](auto& f) { f[InstrumentHeader(f, 1)] = 2; }},
-      {"volumes 255 and speed 0, tempo 0",
+      {"zero-length loop", [](auto& f) { PutWord(f, InstrumentHeader(f, 0) + 0x14, 2000); },
+       Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Record(0).loopBegin, 2000);
+         EXPECT_EQ(Record(0).loopEnd, 2000);
+       }},
+      // Any type but 0 is read as a sample.
+      {"AdLib instrument", [](auto& f) { f[InstrumentHeader(f, 1)] = 2; }, Outcome::kLoaded,
+       [&] { EXPECT_EQ(SampleOf(1, 100), Ramp(100)); }},
+      {"volume 255, speed 0, tempo 0",
        [](auto& f) {
          f[InstrumentHeader(f, 0) + 0x1C] = 0xFF;
          f[0x31] = 0;
          f[0x32] = 0;
+       },
+       Outcome::kLoaded,
+       [&] {
+         EXPECT_EQ(Record(0).defaultVolume, 255);
+         EXPECT_EQ(+p.speed, 0);
+         EXPECT_EQ(+p.tempo, 0);
        }},
-      {"every header byte FFh",
-       [](auto& f) { std::fill(f.begin() + 0x20, f.begin() + 0x40, 0xFF); }},
+      {"every header byte FFh (255 patterns of 4 channels)",
+       [](auto& f) { std::fill(f.begin() + 0x20, f.begin() + 0x40, 0xFF); },
+       Outcome::kRefusedByHeader, [&] { EXPECT_EQ(+p.patternCount, 255); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FreePlayer();
-    Init();
     std::vector<uint8_t> f = good;
     c.edit(f);
-    const int16_t result = LoadBytes(f);
-    EXPECT_TRUE(result == 0 || result == -1);
+    const Outcome outcome = LoadMarked(f);
+    EXPECT_EQ(outcome, c.outcome) << Name(outcome) << ", expected " << Name(c.outcome);
+    c.check();
     EXPECT_TRUE(machine().dos().ArenaIntact());
-    EXPECT_LE(+player().orderCount, kOrderListBytes);
-    EXPECT_LE(+player().channelCount, kChannelSlots);
-    if (result != 0) continue;
+    if (outcome != Outcome::kRefusedByHeader) {
+      EXPECT_LE(+p.orderCount, kOrderListBytes);
+    }
+    EXPECT_LE(+p.channelCount, kChannelSlots);
+    if (outcome != Outcome::kLoaded) continue;
     StartMixing();
     Steps(30000);
     EXPECT_TRUE(machine().dos().ArenaIntact());
