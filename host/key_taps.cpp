@@ -38,13 +38,32 @@ std::vector<KeyTaps::Event> KeyTaps::Split(std::span<const uint8_t> bytes) {
       if (code & pc::kBreakBit) {
         event.kind = Kind::kRelease;
         held_.erase(event.key);
+      } else if (held_.insert(event.key).second) {
+        event.kind = Kind::kPress;
+      } else if (PressIsFresh(event.key)) {
+        // A keyboard's first repeat comes a quarter of a second after the press at the
+        // soonest: one this early is a release and a press that the desktop merged (X11
+        // reports a release and a press at the same instant as a repeat).
+        Event release = event;
+        release.kind = Kind::kRelease;
+        release.bytes.back() = pc::BreakCode(code);
+        events.push_back(std::move(release));
+        event.kind = Kind::kPress;
       } else {
-        event.kind = held_.insert(event.key).second ? Kind::kPress : Kind::kRepeat;
+        event.kind = Kind::kRepeat;
       }
     }
     events.push_back(std::move(event));
   }
   return events;
+}
+
+bool KeyTaps::PressIsFresh(uint16_t key) const {
+  for (const Event& waiting : waiting_) {
+    if (waiting.kind == Kind::kPress && waiting.key == key) return true;
+  }
+  const auto pressed = sent_.find(key);
+  return pressed != sent_.end() && frame_ < pressed->second + kHoldRetraces;
 }
 
 bool KeyTaps::Due(const Event& event) const {

@@ -7,7 +7,9 @@
 // such a release back until its press has stood for two retraces, and a press that follows a
 // release too soon until that release has stood for two, so each byte is seen. Events keep
 // their order; a typematic repeat that arrives while events wait is dropped, as it would only
-// add delay. Keys held and released at a person's pace pass at once.
+// add delay, and one that arrives before its press has stood two retraces is taken as the
+// release and the new press it stands for. Keys held and released at a person's pace pass at
+// once.
 //
 // Send is called from the front end's thread, OnRetrace from the machine's; the sink is called
 // from either, one key event's bytes at a time, in order.
@@ -51,6 +53,8 @@ class KeyTaps {
 
   // Splits bytes into key events, classifying each against the keys held so far.
   std::vector<Event> Split(std::span<const uint8_t> bytes);
+  // The key's press is waiting, or was sent less than kHoldRetraces ago.
+  bool PressIsFresh(uint16_t key) const;
   bool Due(const Event& event) const;
   void Emit(const Event& event);
   void EmitDue();

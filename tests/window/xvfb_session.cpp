@@ -1,15 +1,21 @@
 #include "tests/window/xvfb_session.h"
 
+// gtest before Xlib, whose macros (None, Bool) would break gtest's templates.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -20,7 +26,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool OnPath(const char* name) {
+// The program's file: name itself when it holds a slash, else the first one on PATH.
+std::optional<std::string> FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) {
+    return access(name.c_str(), X_OK) == 0 ? std::optional(name) : std::nullopt;
+  }
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "";
   size_t at = 0;
@@ -28,15 +38,46 @@ bool OnPath(const char* name) {
     const size_t end = dirs.find(':', at);
     const std::string dir =
         dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) return true;
+    const std::filesystem::path file = std::filesystem::path(dir) / name;
+    if (access(file.c_str(), X_OK) == 0) return file.string();
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  return false;
+  return std::nullopt;
 }
 
+// The process groups of the programs started and not yet waited for: each program leads a
+// group of its own, so ending the group ends whatever it started too.
+std::mutex groups_mutex;
+std::set<pid_t> groups;
+
+void KillGroups(int signal) {
+  std::lock_guard lock(groups_mutex);
+  for (pid_t group : groups) kill(-group, signal);
+}
+
+// A request about a window that has gone meanwhile (the launcher's windows come and go) is no
+// reason to end the test process, which Xlib's default handler would do.
+int IgnoreXError(Display*, XErrorEvent* error) {
+  std::fprintf(stderr, "window test: X error %d on request %d ignored\n", error->error_code,
+               error->request_code);
+  return 0;
+}
+
+// The X server is gone: Xlib cannot go on, so the test process ends, and the programs with it.
+int EndOnXServerLoss(Display*) {
+  std::fprintf(stderr, "window test: the connection to the X server was lost\n");
+  KillGroups(SIGKILL);
+  _exit(1);
+}
+
+// Starts a program in a process group of its own, which the kernel kills when the test
+// process dies, however it dies. Its standard output goes to /dev/null unless keep_fd is given
+// (a descriptor it inherits). 0 when it could not be started.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
             int keep_fd = -1) {
+  const std::optional<std::string> program = FindProgram(args.at(0));
+  if (!program) return 0;
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
   environment.insert(environment.end(), env.begin(), env.end());
@@ -45,36 +86,100 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   argv.push_back(nullptr);
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (keep_fd < 0)
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return result == 0 ? pid : 0;
+  const pid_t parent = getpid();
+  std::lock_guard lock(groups_mutex);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (keep_fd < 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDOUT_FILENO);
+    }
+    execve(program->c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (pid < 0) return 0;
+  setpgid(pid, pid);  // from this side too, so the group exists before anyone signals it
+  groups.insert(pid);
+  return pid;
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// The exit status (128 + the signal for a killed program) once pid has ended, or nothing
+// when it has not ended by the deadline.
+std::optional<int> WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || r < 0) {
+      std::lock_guard lock(groups_mutex);
+      groups.erase(pid);
+      if (r < 0) return -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// Ends pid's group: first with signal, then, after grace, for good.
+void EndGroup(pid_t pid, int signal, std::chrono::milliseconds grace) {
+  kill(-pid, signal);
+  if (WaitUntil(pid, std::chrono::steady_clock::now() + grace)) {
+    kill(-pid, SIGKILL);  // what the program started may outlive it
+    return;
+  }
+  kill(-pid, SIGKILL);
+  WaitUntil(pid, std::chrono::steady_clock::time_point::max());
 }
 
 }  // namespace
 
 std::optional<std::string> MissingTools() {
-  if (!OnPath("Xvfb")) return "Xvfb is not installed (Debian package xvfb)";
-  if (!OnPath("xdotool")) return "xdotool is not installed (Debian package xdotool)";
+  if (!FindProgram("Xvfb")) return "Xvfb is not installed (Debian package xvfb)";
+  if (!FindProgram("xdotool")) return "xdotool is not installed (Debian package xdotool)";
   return std::nullopt;
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   const pid_t pid = Spawn(args, env);
-  return pid > 0 ? Wait(pid) : -1;
+  if (pid <= 0) return -1;
+  if (const auto status = WaitUntil(pid, std::chrono::steady_clock::now() + kProgramTimeout)) {
+    return *status;
+  }
+  ADD_FAILURE() << args[0] << " did not end within " << kProgramTimeout.count() << " s";
+  EndGroup(pid, SIGKILL, 0ms);
+  return -1;
+}
+
+Watchdog::Watchdog(std::chrono::seconds timeout)
+    : thread_([this, timeout] {
+        std::unique_lock lock(mutex_);
+        if (done_changed_.wait_for(lock, timeout, [this] { return done_; })) return;
+        ADD_FAILURE() << "the test did not finish within " << timeout.count()
+                      << " s: its programs are ended";
+        KillGroups(SIGKILL);
+        // Ending the programs unblocks every wait of the test; if it still does not finish,
+        // the process ends rather than hang.
+        if (done_changed_.wait_for(lock, 10s, [this] { return done_; })) return;
+        std::fprintf(stderr, "window test: still not finished, exiting\n");
+        _exit(1);
+      }) {}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  done_changed_.notify_all();
+  thread_.join();
 }
 
 XvfbSession::XvfbSession() {
+  XSetErrorHandler(IgnoreXError);
+  XSetIOErrorHandler(EndOnXServerLoss);
   int fds[2];
   if (pipe(fds) != 0) return;
   xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
@@ -88,14 +193,8 @@ XvfbSession::XvfbSession() {
 }
 
 XvfbSession::~XvfbSession() {
-  if (launcher_ > 0) {
-    kill(launcher_, SIGKILL);
-    Wait(launcher_);
-  }
-  if (xvfb_ > 0) {
-    kill(xvfb_, SIGTERM);
-    Wait(xvfb_);
-  }
+  if (launcher_ > 0) EndGroup(launcher_, SIGKILL, 0ms);
+  if (xvfb_ > 0) EndGroup(xvfb_, SIGTERM, 2000ms);
 }
 
 std::vector<std::string> XvfbSession::Env() const {
@@ -219,24 +318,17 @@ void XvfbSession::Resize(unsigned long window, int w, int h) {
 
 bool XvfbSession::running() {
   if (launcher_ <= 0) return false;
-  int status = 0;
-  const pid_t r = waitpid(launcher_, &status, WNOHANG);
-  if (r == 0) return true;
+  if (!WaitUntil(launcher_, std::chrono::steady_clock::now())) return true;
   launcher_ = 0;
   return false;
 }
 
 std::optional<int> XvfbSession::WaitForExit(std::chrono::milliseconds timeout) {
-  for (auto end = std::chrono::steady_clock::now() + timeout;
-       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
-    int status = 0;
-    const pid_t r = waitpid(launcher_, &status, WNOHANG);
-    if (r == launcher_) {
-      launcher_ = 0;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-  }
-  return std::nullopt;
+  if (launcher_ <= 0) return std::nullopt;
+  const std::optional<int> status =
+      WaitUntil(launcher_, std::chrono::steady_clock::now() + timeout);
+  if (status) launcher_ = 0;
+  return status;
 }
 
 }  // namespace window_test

@@ -1,13 +1,22 @@
 // A virtual X display for tests of the real window: Xvfb, the launcher started on it with
 // SDL's disk audio driver, key presses through xdotool and the window manager's close request.
+//
+// Nothing here may hang a test or leave a process behind: every program runs in a process
+// group of its own that is ended when the session ends (and by the kernel when the test process
+// dies), a program run to its end is given kProgramTimeout, an X error about a window that has
+// gone is reported and ignored, and a session's watchdog fails a test that runs too long and
+// ends its programs.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace window_test {
@@ -15,8 +24,28 @@ namespace window_test {
 // Why the window tests cannot run here (no Xvfb or xdotool), or nothing.
 std::optional<std::string> MissingTools();
 
-// Runs a program to its end; returns its exit status, or -1 when it could not be run.
+inline constexpr std::chrono::seconds kProgramTimeout{120};
+inline constexpr std::chrono::seconds kTestTimeout{150};  // below ctest's 180 s
+
+// Runs a program to its end; returns its exit status, or -1 when it could not be run or did
+// not end within kProgramTimeout (a failure of the test; its process group is killed).
 int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// Fails the test and kills every program started when it has not been destroyed within its
+// timeout; exits the test process if the test still does not finish.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds timeout);
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 class XvfbSession {
  public:
@@ -57,6 +86,7 @@ class XvfbSession {
  private:
   std::vector<std::string> Env() const;
 
+  Watchdog watchdog_{kTestTimeout};
   pid_t xvfb_ = 0;
   pid_t launcher_ = 0;
   std::string display_;
