@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     render::ModuleRenderer renderer(ReadWhole(data + "/veldrin.s3m"),
                                     ReadWhole(data + "/NOTTABLE.SB"));
     const auto start = std::chrono::steady_clock::now();
-    for (uint8_t& byte : sound) byte = renderer.Next();
+    renderer.Render(sound, false);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   } catch (const render::RenderError& error) {
     std::cerr << "mix_render: " << error.what() << "\n";

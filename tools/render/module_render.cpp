@@ -1,5 +1,6 @@
 #include "tools/render/module_render.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/pc.h"
@@ -43,21 +44,31 @@ ModuleRenderer::ModuleRenderer(const std::vector<uint8_t>& module,
 
 ModuleRenderer::~ModuleRenderer() = default;
 
-uint8_t ModuleRenderer::Next() {
+size_t ModuleRenderer::Render(std::span<uint8_t> out, bool stop_at_loop) {
   PlayerData& p = Data().player;
-  // One block at a time, handed back to the mixer whenever it is full, as the card does.
-  if (p.writeIndex == kBlockBytes) p.writeIndex = 0;
-  p.blockReady = 1;
-  MixStep();
-  if (p.writeIndex == 0) throw RenderError("the mixer wrote no byte");
-  const uint8_t byte = pc::Mem().Span(p.DmaBuffer, kBlockBytes)[p.writeIndex - 1];
-  // A pattern starts when the row falls back to 0; orderIndex then names its entry.
-  if (p.row == 0 && last_row_ != 0) {
-    looped_ = looped_ || played_orders_[p.orderIndex];
-    played_orders_[p.orderIndex] = true;
+  const uint8_t* block = pc::Mem().Span(p.DmaBuffer, kBlockBytes);
+  size_t made = 0;
+  while (made < out.size() && !(stop_at_loop && looped_)) {
+    // One block at a time, handed back to the mixer whenever it is full, as the card does.
+    p.writeIndex = 0;
+    p.blockReady = 1;
+    const size_t end = std::min(out.size() - made, size_t{kBlockBytes});
+    size_t n = 0;
+    while (n < end && !(stop_at_loop && looped_)) {
+      MixStep();
+      ++n;
+      // A pattern starts when the row falls back to 0; orderIndex then names its entry.
+      if (p.row == 0 && last_row_ != 0) {
+        looped_ = looped_ || played_orders_[p.orderIndex];
+        played_orders_[p.orderIndex] = true;
+      }
+      last_row_ = p.row;
+    }
+    if (p.writeIndex != n) throw RenderError("the mixer did not fill its block");
+    std::copy(block, block + n, out.begin() + static_cast<std::ptrdiff_t>(made));
+    made += n;
   }
-  last_row_ = p.row;
-  return byte;
+  return made;
 }
 
 }  // namespace render

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -26,10 +27,10 @@ class ModuleRenderer {
   ModuleRenderer(const std::vector<uint8_t>& module, const std::vector<uint8_t>& note_table);
   ~ModuleRenderer();
 
-  // The next output byte.
-  uint8_t Next();
-  // True once the song has come back to an order entry it played before (a jump back, or the
-  // wrap at the order list's end): the byte Next gave last was the last one before it.
+  // Fills out with the next output bytes; with stop_at_loop, stops after the last byte before
+  // the song comes back to an order entry it played (a jump back, or the wrap at the order
+  // list's end). Returns the count of bytes made.
+  size_t Render(std::span<uint8_t> out, bool stop_at_loop);
   bool Looped() const { return looped_; }
 
  private:

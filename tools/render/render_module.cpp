@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -88,16 +89,15 @@ int main(int argc, char** argv) {
   if (!wav.Open(wav_file, host::kWavRateHz, error)) return Fail(wav_file, error);
 
   // The sound goes to the file a chunk at a time, so an hour costs no more memory than a second.
-  std::vector<uint8_t> chunk;
-  chunk.reserve(kChunkBytes);
+  std::vector<uint8_t> chunk(kChunkBytes);
   size_t made = 0;
   auto shown = std::chrono::steady_clock::now();
   try {
     while (made < wanted && !(to_loop && renderer->Looped())) {
-      chunk.push_back(renderer->Next());
-      if (++made % kChunkBytes != 0) continue;
-      wav.Append(chunk);
-      chunk.clear();
+      const size_t n =
+          renderer->Render(std::span(chunk).first(std::min(kChunkBytes, wanted - made)), to_loop);
+      wav.Append(std::span(chunk).first(n));
+      made += n;
       if (progress && std::chrono::steady_clock::now() - shown >= kProgressEvery) {
         shown = std::chrono::steady_clock::now();
         std::fprintf(stderr, "\rrender_module: %.1f s", made / render::kRateHz);
@@ -111,7 +111,6 @@ int main(int argc, char** argv) {
     return Fail(module_file, failure.what());
   }
   if (progress) std::fprintf(stderr, "\r\033[K");
-  wav.Append(chunk);
   if (!wav.Close(error)) return Fail(wav_file, error);
   if (!quiet) {
     const char* end = !to_loop        ? ""
