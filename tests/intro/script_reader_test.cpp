@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "intro/script_reader.h"
@@ -329,6 +331,38 @@ TEST_F(ScriptReaderTest, MarginAndWalksStayOnThePage) {
   for (uint16_t i = 1000; i < 63 * 16; ++i) {
     EXPECT_EQ(pc::Peek8(r().page + i), 0x5A) << "nothing past the page's 1000 cells";
   }
+}
+
+// The built show, read by the intro's own reader to its end: at no step does a character stand
+// beside text on the row above or below (rows are drawn 7 lines apart with glyphs 8 high, so
+// such lines run into each other), and the sign-off's pluses are gone when the show ends.
+TEST_F(ScriptReaderTest, TheBuiltShowKeepsItsLinesApartToTheEnd) {
+  std::ifstream in(std::string(VELDRIN_DATA_DIR) + "/veldrin.txt", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(script.empty());
+  Open(script);
+  auto text = [&](int row, int column) {
+    return row >= 0 && row < 25 && column >= 0 && column < 40 && Row(row)[column] != ' ';
+  };
+  int steps = 0, typed = 0;
+  for (; r().pendingCommand != 'X' && steps < 20000; ++steps) {
+    ASSERT_EQ(ScriptStep(reader_), 0) << "step " << steps;
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 40; ++column) {
+        if (!text(row, column)) continue;
+        ++typed;
+        for (int dc = -1; dc <= 1; ++dc) {
+          ASSERT_FALSE(text(row + 1, column + dc))
+              << "step " << steps << ": row " << row << " runs into row " << row + 1 << "\n"
+              << Row(row) << "\n"
+              << Row(row + 1);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(r().pendingCommand, 'X') << "the show did not end";
+  EXPECT_GT(typed, 0);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(Row(row).find('+'), std::string::npos) << row;
 }
 
 }  // namespace
