@@ -12,6 +12,7 @@
 #include "host/output_checks.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
+#include "host/stop_signals.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -119,6 +120,8 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
                     });
   if (!recorder.Start(err)) return kCannotRunStatus;
   machine->SetHost(&recorder);
+  // Ctrl+C and SIGTERM switch the machine off; the outputs are finished as after any stop.
+  StopSignals signals([&machine](int status) { machine->RequestStop(status); });
   // The front end runs the machine: in a window, or headless on the virtual clock; without one,
   // every run is headless.
   int status = program.front_end
@@ -132,9 +135,11 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
     for (const std::string& line : Explain(machine->observations().all(), machine->config()))
       err << "veldrin: " << line << "\n";
   }
-  // An output that could not be written fails the run whatever ended it; a screenshot the run
-  // ended before fails only a run that would otherwise have succeeded.
+  // A stop signal gives its own status whatever the machine was doing. An output that could not
+  // be written fails the run whatever ended it; a screenshot the run ended before fails only a
+  // run that would otherwise have succeeded.
   const Recorder::Outcome outcome = recorder.Finish(err);
+  if (signals.status() != 0) status = signals.status();
   if (!outcome.written || (!outcome.complete && status == 0)) status = kCannotRunStatus;
   return status;
 }

@@ -33,13 +33,14 @@ std::optional<FileId> IdOf(const std::filesystem::path& path) {
 // component followed (a dangling link creates its target), made absolute.
 std::filesystem::path WriteTarget(std::filesystem::path file) {
   std::error_code ec;
+  file = std::filesystem::absolute(file, ec);
   for (int hops = 0; hops < 40 && std::filesystem::is_symlink(file, ec); ++hops) {
     const std::filesystem::path target = std::filesystem::read_symlink(file, ec);
     if (ec) break;
     file = target.is_absolute() ? target : file.parent_path() / target;
   }
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ec);
-  return ec ? std::filesystem::absolute(file, ec) : resolved;
+  return ec ? file : resolved;
 }
 
 class DataFolder {

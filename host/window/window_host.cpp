@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "host/explanations.h"
 #include "host/key_taps.h"
 #include "host/launcher.h"
+#include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "host/window/audio_output.h"
 #include "host/window/capture_folder.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr const char* kTitle = "VeldriN";
 constexpr int kCannotOpenStatus = 1;
+constexpr int kStopSignalCheckMs = 50;
 
 using Clock = std::chrono::steady_clock;
 
@@ -35,6 +38,33 @@ bool SameScreen(const pc::Frame& a, const pc::Frame& b) {
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
+}
+
+bool Unset(const char* name) {
+  const char* value = std::getenv(name);
+  return !value || !*value;
+}
+
+// Why no window can be seen, or nothing when one can: checked before SDL starts (no display
+// named, and no video driver asked for) and after (SDL fell back to its offscreen driver, as it
+// does when the display does not answer, where the program would run unseen; that driver counts
+// only when SDL_VIDEODRIVER asks for it).
+std::optional<std::string> NoDisplay(bool started) {
+  const std::string hint = " (--headless runs without a window)";
+  if (!started) {
+    if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("SDL_VIDEODRIVER")) {
+      return "no display: DISPLAY is not set" + hint;
+    }
+    return std::nullopt;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string chosen = driver ? driver : "";
+  if (chosen != "offscreen" && chosen != "dummy") return std::nullopt;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && chosen == asked) return std::nullopt;
+  const char* display = Unset("DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : std::getenv("DISPLAY");
+  return std::string("no display: the display ") + (display ? display : "") + " does not answer" +
+         hint;
 }
 
 // A key press waiting for the first frame shown after it.
@@ -337,8 +367,19 @@ bool Session::WriteStats() {
 
 int Session::Run(const std::function<void()>& entry) {
   std::string error;
+  // The launcher takes Ctrl+C and SIGTERM itself (host/stop_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const std::optional<std::string> why = NoDisplay(false)) {
+    Report(*why);
+    return kCannotOpenStatus;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Report(std::string("no window can be opened: ") + SDL_GetError());
+    return kCannotOpenStatus;
+  }
+  if (const std::optional<std::string> why = NoDisplay(true)) {
+    Report(*why);
+    SDL_Quit();
     return kCannotOpenStatus;
   }
   frame_event_ = SDL_RegisterEvents(1);
@@ -374,7 +415,10 @@ int Session::Run(const std::function<void()>& entry) {
 
   while (!stopping_) {
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) break;
+    // A stop signal comes on no SDL queue: the loop looks for one at least every 50 ms.
+    const bool woken = SDL_WaitEventTimeout(&event, kStopSignalCheckMs) != 0;
+    if (host::StopSignalStatus() != 0) break;
+    if (!woken) continue;
     bool show = false, whole = false;
     do {
       if (event.type == frame_event_) {
@@ -399,6 +443,9 @@ int Session::Run(const std::function<void()>& entry) {
     }
   }
 
+  // The machine's thread may sit in a long DOS service, which only the machine's own stop
+  // interrupts; the pacer's wakes it from a sleep.
+  machine_.RequestStop(kSwitchedOffStatus);
   pacer_.Stop(kSwitchedOffStatus);
   machine_thread.join();
   machine_.SetPacer(nullptr);

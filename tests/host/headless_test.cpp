@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kBanner = "KVT Pocket Playfield Library booting...\n\r";
-
 struct Outputs {
   int status = -1;
   std::string out, err, console, wav, graphics, text;

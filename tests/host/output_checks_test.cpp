@@ -45,7 +45,7 @@ class OutputChecksTest : public HostTest {
 TEST_F(OutputChecksTest, OutputsInTheDataFolderAreRefusedAndUnwritableOnesFailTheRun) {
   struct Case {
     const char* flag;
-    std::string value;  // under the test's folder
+    std::string value;  // under the test's folder; after "rel:", named relative to the current one
     int status;
     bool runs;  // whether the program ran before the status came
   };
@@ -63,15 +63,24 @@ TEST_F(OutputChecksTest, OutputsInTheDataFolderAreRefusedAndUnwritableOnesFailTh
       {"--console", "out", 1, false},  // a folder
       {"--screenshot", "5:out/missing/s.png", 1, false},
       {"--window-stats", "out/missing/stats.txt", 1, false},
+      {"--console", "rel:data/VELDRIN.CFG", 2, false},
+      {"--wav", "rel:data/NEW.WAV", 2, false},
       {"--wav", "out/fine.wav", 0, true},
+      {"--wav", "rel:out/fine.wav", 0, true},
   };
   const auto before = DataFiles();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.flag) + " " + c.value);
+    // "rel:" marks a name given relative to the current directory.
     std::string value = c.value;
+    const bool relative = value.starts_with("rel:");
+    if (relative) value.erase(0, 4);
     const size_t colon = value.find(':');
-    value = colon == std::string::npos ? Path(value)
-                                       : value.substr(0, colon + 1) + Path(value.substr(colon + 1));
+    const auto name = [&](const std::string& file) {
+      return relative ? fs::relative(Path(file)).string() : Path(file);
+    };
+    value = colon == std::string::npos ? name(value)
+                                       : value.substr(0, colon + 1) + name(value.substr(colon + 1));
     std::ostringstream out, err;
     EXPECT_EQ(host::Launch({"--headless", "--data", Path("data"), c.flag, value}, TestProgram(),
                            out, err),

@@ -139,6 +139,20 @@ uint16_t HaltEarlyMain() {
   return 0;
 }
 
+uint16_t EndlessMain() {
+  block = AllocParagraphs(kBlockParagraphs);
+  SetMode(0x13);
+  Print("endless\r\n");
+  const bool card = ResetDsp();
+  for (uint64_t frame = 0;; ++frame) {
+    // The ramp lasts 90 ms, a little over six retraces.
+    if (card && frame % 7 == 0) PlayRamp();
+    WaitRetrace();
+    pc::Poke8(pc::Far{static_cast<uint16_t>(frame % 64000), 0xA000},
+              static_cast<uint8_t>(frame % 15 + 1));
+  }
+}
+
 host::Program TestProgram(uint16_t (*mainRoutine)()) {
   host::Program program;
   program.data_image = DataSegmentImage();

@@ -6,6 +6,9 @@
 
 #include "host/launcher.h"
 
+// What the start-up prints before the program's main routine runs.
+inline constexpr const char* kBanner = "KVT Pocket Playfield Library booting...\n\r";
+
 // Bytes of the ramp the program plays, and its value at i.
 inline constexpr uint16_t kRampBytes = 4096;
 constexpr uint8_t RampByte(uint16_t i) {
@@ -20,6 +23,10 @@ uint16_t TestProgramMain();
 // Starts the ramp just after a retrace, halts the card a few hundred microseconds later and
 // ends before the next retrace.
 uint16_t HaltEarlyMain();
+
+// Prints "endless", then draws a pixel at each retrace and plays the ramp every 7 retraces
+// until the machine is stopped.
+uint16_t EndlessMain();
 
 // A main routine as the launcher runs it: entered through ProgramEntry.
 host::Program TestProgram(uint16_t (*mainRoutine)() = TestProgramMain);
