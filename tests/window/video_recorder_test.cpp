@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -56,6 +66,54 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
     EXPECT_EQ(text.str(), std::string("keep ") + name);
   }
   EXPECT_GT(fs::file_size(dir / "run.mp4"), 0u);
+  fs::remove_all(dir);
+}
+
+TEST(VideoRecorderTest, ASignalFinishesTheVideoOfAHeadlessRun) {
+  if (window::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
+  const fs::path dir = fs::temp_directory_path() / ("veldrin-video-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  for (const auto& entry : fs::directory_iterator(VELDRIN_DATA_DIR)) {
+    fs::copy(entry.path(), dir / "data" / entry.path().filename());
+  }
+  const std::string video = (dir / "run.mp4").string(), data = (dir / "data").string();
+  std::vector<char*> argv;
+  std::vector<std::string> args = {VELDRIN_BINARY, "--headless", "--data", data, "--video", video};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(pid, SIGINT);
+  int status = -1;
+  for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+
+  // A whole file with picture and sound, and none of the temporary files left beside it.
+  const std::string probe = (dir / "probe.txt").string();
+  EXPECT_EQ(std::system(("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " + video +
+                         " >" + probe)
+                            .c_str()),
+            0);
+  std::ifstream in(probe);
+  std::stringstream streams;
+  streams << in.rdbuf();
+  EXPECT_EQ(streams.str(), "video\naudio\n");
+  fs::remove(probe);
+  fs::remove_all(dir / "data");
+  EXPECT_EQ(Names(dir), std::set<std::string>{"run.mp4"});
   fs::remove_all(dir);
 }
 

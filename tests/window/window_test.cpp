@@ -2,9 +2,13 @@
 // disk audio driver, compared with headless runs of the same program.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "tests/window/png_reader.h"
@@ -271,6 +275,84 @@ TEST_F(WindowTest, CloseRequestFromTheWindowManagerEndsTheProcess) {
   std::this_thread::sleep_for(1s);
   x_.RequestClose(window_);
   EXPECT_EQ(x_.WaitForExit(5s), 0);
+}
+
+// The launcher's exit status within timeout; one that has not ended by then is killed, so that
+// the next launch of a loop of cases starts alone.
+std::optional<int> ExitOrKill(XvfbSession& x, std::chrono::seconds timeout) {
+  std::optional<int> status = x.WaitForExit(timeout);
+  if (!status) {
+    x.Signal(SIGKILL);
+    x.WaitForExit(10s);
+  }
+  return status;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+TEST_F(WindowTest, StopSignalsEndTheWindowWithTheirStatusAndKeepTheOutputs) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const fs::path wav = dir_ / "run.wav", stats = dir_ / "stats.txt";
+    fs::remove(wav, ec_);
+    fs::remove(stats, ec_);
+    ASSERT_TRUE(LaunchWindow({"--wav", wav.string(), "--window-stats", stats.string()}));
+    std::this_thread::sleep_for(1500ms);
+    x_.Signal(signal);
+    EXPECT_EQ(ExitOrKill(x_, 10s), 128 + signal);
+    // Finished files, not those of a process the signal killed: the header counts the bytes.
+    const std::vector<uint8_t> bytes = ReadBytes(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(Le32(bytes, 40) + 44 + (Le32(bytes, 40) & 1), bytes.size());
+    std::ifstream in(stats);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_TRUE(first.starts_with("retraces ")) << first;
+  }
+}
+
+TEST_F(WindowTest, QuitCloseAndSignalsEndALongDosService) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  // A menu picture of a gigabyte (sparse, so it costs no disk), which the intro reads for many
+  // minutes without a retrace.
+  fs::resize_file(dir_ / "data" / "SMENU.PCX", 1ull << 30);
+  const std::function<void()> stops[] = {
+      [&] { x_.Chord("ctrl+F9"); },
+      [&] { x_.RequestClose(window_); },
+      [&] { x_.Signal(SIGINT); },
+  };
+  const int statuses[] = {0, 0, 130};
+  for (size_t i = 0; i < std::size(stops); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(LaunchWindow());
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(x_.running());
+    stops[i]();
+    EXPECT_EQ(ExitOrKill(x_, 10s), statuses[i]);
+  }
+}
+
+TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoInOneLineAndExitsOne) {
+  // DISPLAY unset, and a display nothing answers at.
+  for (const char* display : {"-u DISPLAY", "DISPLAY=:4077"}) {
+    SCOPED_TRACE(display);
+    const fs::path err = dir_ / "err.txt";
+    const std::string command = std::string("exec env -u WAYLAND_DISPLAY ") + display +
+                                " XDG_RUNTIME_DIR=" + dir_.string() +
+                                " " VELDRIN_BINARY " --data " + (dir_ / "data").string() +
+                                " --max-frames 100 2>" + err.string();
+    EXPECT_EQ(RunProgram({"/bin/sh", "-c", command}), 1);
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_TRUE(lines.starts_with("veldrin: no display: ")) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+  }
 }
 
 }  // namespace

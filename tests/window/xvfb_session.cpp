@@ -247,6 +247,10 @@ std::optional<XvfbSession::Pixels> XvfbSession::WindowPixels(unsigned long windo
   return pixels;
 }
 
+void XvfbSession::Signal(int signal) {
+  if (launcher_ > 0) kill(launcher_, signal);
+}
+
 unsigned long XvfbSession::WaitForWindow(std::chrono::milliseconds timeout) {
   Display* x = XOpenDisplay(display_.c_str());
   if (!x) return 0;

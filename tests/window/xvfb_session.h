@@ -79,6 +79,8 @@ class XvfbSession {
     std::vector<uint32_t> rgb;
   };
   std::optional<Pixels> WindowPixels(unsigned long window);
+  // Sends signal to the launcher, as Ctrl+C at a terminal or kill does.
+  void Signal(int signal);
   // Waits for the launcher to end: its exit status, or nothing after the timeout.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   bool running();
