@@ -34,6 +34,9 @@ Hotkey HotkeyFor(SDL_Scancode scancode, uint16_t modifiers) {
     switch (scancode) {
       case SDL_SCANCODE_F5:
         return alt ? Hotkey::kVideo : Hotkey::kScreenshot;
+      case SDL_SCANCODE_F7:
+        // Ctrl+Alt+F5 switches to a text console on Linux desktops and never arrives.
+        return Hotkey::kVideo;
       case SDL_SCANCODE_F6:
         return Hotkey::kSoundRecording;
       case SDL_SCANCODE_F8:
@@ -59,8 +62,9 @@ std::string HotkeyHelp() {
          "+F5       screenshot into the capture folder (imageNNNN.png, 1600x1200,\n"
          "                and imageNNNN-raw.png, the indexed picture with its pixel aspect)\n"
          "  " +
-         c +
-         "+Alt+F5   start or stop a video with sound (videoNNNN.mp4, needs ffmpeg)\n"
+         c + "+F7 or " + c +
+         "+Alt+F5\n"
+         "                start or stop a video with sound (videoNNNN.mp4, needs ffmpeg)\n"
          "  " +
          c +
          "+F6       start or stop a recording of the sound card (audioNNNN.wav)\n"

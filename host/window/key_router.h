@@ -2,7 +2,8 @@
 // hotkeys, which the intro never sees.
 //
 // The hotkeys follow DOSBox's: Ctrl (Cmd on macOS) with F5 a screenshot, with Alt and F5 a
-// video, with F6 a sound recording, F8 mute, F9 quit; Alt+Pause freezes the machine's clock and
+// video (and with F7, which every desktop passes through), with F6 a sound recording, F8
+// mute, F9 quit; Alt+Pause freezes the machine's clock and
 // Alt+Enter toggles full screen. A Ctrl, Alt or Cmd press is held back until it is clear
 // whether it starts a hotkey: if it does, neither it nor its release reaches the intro; if
 // not, its make code is sent before the next key's (or together with its own release).

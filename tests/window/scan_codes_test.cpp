@@ -110,6 +110,7 @@ TEST(KeyRouterTest, HotkeysNeverReachTheIntroNorDoTheirModifiers) {
        KMOD_LCTRL | KMOD_LALT,
        SDL_SCANCODE_F5,
        Hotkey::kVideo},
+      {{SDL_SCANCODE_LCTRL}, KMOD_LCTRL, SDL_SCANCODE_F7, Hotkey::kVideo},
       {{SDL_SCANCODE_RCTRL}, KMOD_RCTRL, SDL_SCANCODE_F6, Hotkey::kSoundRecording},
       {{SDL_SCANCODE_LCTRL}, KMOD_LCTRL, SDL_SCANCODE_F8, Hotkey::kMute},
       {{SDL_SCANCODE_LCTRL}, KMOD_LCTRL, SDL_SCANCODE_F9, Hotkey::kQuit},
@@ -165,7 +166,8 @@ TEST(KeyRouterTest, FunctionKeysWithoutTheirModifierReachTheIntro) {
   EXPECT_THAT(router.Route(Down(SDL_SCANCODE_F5)).bytes, ElementsAre(0x3F));
   EXPECT_THAT(router.Route(Up(SDL_SCANCODE_F5)).bytes, ElementsAre(0xBF));
   EXPECT_THAT(router.Route(Down(SDL_SCANCODE_RETURN)).bytes, ElementsAre(0x1C));
-  EXPECT_EQ(HotkeyFor(SDL_SCANCODE_F7, KMOD_LCTRL), Hotkey::kNone);
+  EXPECT_EQ(HotkeyFor(SDL_SCANCODE_F7, KMOD_LALT), Hotkey::kNone);
+  EXPECT_EQ(HotkeyFor(SDL_SCANCODE_F10, KMOD_LCTRL), Hotkey::kNone);
   EXPECT_EQ(HotkeyFor(SDL_SCANCODE_PAUSE, KMOD_NONE), Hotkey::kNone);
 }
 
