@@ -194,7 +194,8 @@ const OptionRow kOptions[] = {
                               static_cast<int>(ParseNumber(row, parts[1], 480, 16384))};
            });
      }},
-    {"--integer-scaling", nullptr, "window: whole multiples of the picture only, no filtering",
+    {"--integer-scaling", nullptr,
+     "window: the picture at the largest whole multiple of its shown shape (320x240) that fits",
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.integer_scaling, std::string(row.help));
      }},

@@ -34,15 +34,10 @@ Size ShownShape(Size picture, bool aspect) {
 }
 
 Layout LayOut(Size picture, Size output, ScalingMode mode) {
-  if (mode.integer_scaling) {
-    for (int across = output.w / picture.w; across >= 1; --across) {
-      const int down =
-          mode.aspect ? (across * kAspectNum * 2 + kAspectDen) / (kAspectDen * 2) : across;
-      const Size scaled{picture.w * across, picture.h * down};
-      if (scaled.h <= output.h) return Layout{scaled, Centred(scaled, output)};
-    }
-  }
-  const Size shown = Fit(ShownShape(picture, mode.aspect), output);
+  const Size shape = ShownShape(picture, mode.aspect);
+  const int times = std::min(output.w / shape.w, output.h / shape.h);
+  const Size shown = mode.integer_scaling && times >= 1 ? Size{shape.w * times, shape.h * times}
+                                                        : Fit(shape, output);
   const Size intermediate{picture.w * std::max(1, CeilDiv(shown.w, picture.w)),
                           picture.h * std::max(1, CeilDiv(shown.h, picture.h))};
   return Layout{intermediate, Centred(shown, output)};

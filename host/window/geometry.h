@@ -29,15 +29,16 @@ struct Layout {
 
 struct ScalingMode {
   bool aspect = true;            // pixels 1.2 times taller than wide, as on the CRT
-  bool integer_scaling = false;  // whole multiples only: no linear step at all
+  bool integer_scaling = false;  // whole multiples of the shown shape only
 };
 
 // The picture's shape on the screen: 320x200 shows as 320x240 with aspect, as itself without.
 Size ShownShape(Size picture, bool aspect);
 
 // Lays picture out in an output of the given size (both non-empty). With integer scaling the
-// picture is drawn at the largest whole multiples that fit (the vertical one the horizontal
-// times 1.2, rounded, with aspect); when not even one fits, it falls back to the fitted layout.
+// picture is shown at the largest whole multiple of its shown shape that fits (320x240 with
+// aspect: 960x720 in a 960x720 window, keeping 4:3), rather than as large as the output
+// allows; when not even one fits, it falls back to the fitted layout.
 Layout LayOut(Size picture, Size output, ScalingMode mode);
 
 // One output position of the linear step along one axis: the two source pixels of the upscaled
