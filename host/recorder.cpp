@@ -47,6 +47,7 @@ void Recorder::OnConsole(uint8_t byte) {
   std::string text;
   AppendCp437(text, byte);
   out_ << text;
+  line_open_ = byte != '\n';
   if (byte == '\n') out_.flush();
 }
 
@@ -65,6 +66,8 @@ bool Recorder::Start(std::ostream& err) {
 }
 
 Recorder::Outcome Recorder::Finish(std::ostream& err) {
+  // The shell's prompt starts on a line of its own; the console file keeps the exact bytes.
+  if (line_open_) out_ << '\n';
   out_.flush();
   std::string error;
   if (!wav_.Close(error))

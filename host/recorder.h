@@ -46,7 +46,8 @@ class Recorder : public pc::MachineHost {
     bool written;   // every output the run made could be written
     bool complete;  // the run reached the frame of every screenshot
   };
-  // Finishes the WAV and console files and writes the screenshots of the end. Reports on err
+  // Ends out's last line when the program's text did not, finishes the WAV and console files
+  // and writes the screenshots of the end. Reports on err
   // every output that could not be written and every screenshot whose frame the run did not
   // reach.
   Outcome Finish(std::ostream& err);
@@ -64,6 +65,7 @@ class Recorder : public pc::MachineHost {
   WavFile wav_;
   OutputFile console_;
   std::vector<std::string> failures_;
+  bool line_open_ = false;  // the last byte printed was not a line feed
 };
 
 }  // namespace host

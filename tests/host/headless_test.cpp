@@ -171,6 +171,33 @@ TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFile
   EXPECT_EQ(std::filesystem::file_size(Path("stream.con")), 100'000u);
 }
 
+// The terminal's last line is ended for the shell's prompt; the console file keeps the bytes.
+TEST_F(HeadlessTest, TheTerminalsOutputEndsWithALineFeed) {
+  const struct {
+    const char* printed;
+    const char* shown;
+  } cases[] = {
+      {"", ""}, {"bye", "bye\n"}, {"bye\r\n", "bye\r\n"}, {"bye\n\r", "bye\n\r\n"}, {"\n", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    host::LaunchOptions options;
+    options.console = Path("end.con");
+    pc::MachineConfig config;
+    config.data_dir = Path("data");
+    pc::Machine machine(config);
+    std::ostringstream out, err;
+    host::Recorder recorder(
+        machine, options, out,
+        [](const host::Screenshot&, const pc::Frame&, std::string&) { return true; });
+    ASSERT_TRUE(recorder.Start(err)) << err.str();
+    for (const char* p = c.printed; *p; ++p) recorder.OnConsole(static_cast<uint8_t>(*p));
+    recorder.Finish(err);
+    EXPECT_EQ(out.str(), c.shown);
+    EXPECT_EQ(Read(Path("end.con")), c.printed);
+  }
+}
+
 TEST_F(HeadlessTest, AnOutputThatCannotBeWrittenFailsTheRun) {
   std::ostringstream out, err;
   const std::string wav = Path("missing-dir/s.wav");
