@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <type_traits>
@@ -20,6 +21,33 @@ constexpr bool SetupOffersIrq(uint8_t line) {
 }
 constexpr bool SetupOffersDma(uint8_t channel) {
   return channel == 1 || channel == 3;
+}
+
+// Why a file was not written, and what to do about it.
+struct NotWrittenWords {
+  pc::FileNotWritten::Why why;
+  const char* what;
+  const char* remedy;
+};
+constexpr NotWrittenWords kNotWritten[] = {
+    {pc::FileNotWritten::Why::kReadOnly, "is read-only", "make it writable"},
+    {pc::FileNotWritten::Why::kDirectory, "is a directory",
+     "remove the directory (a file of that name is made again with --reset-data)"},
+    {pc::FileNotWritten::Why::kMissing, "is missing",
+     "put the file back (without --data, --reset-data does)"},
+    {pc::FileNotWritten::Why::kRefused,
+     "cannot be opened for writing (the folder's permissions forbid it)",
+     "let this user write there"},
+    {pc::FileNotWritten::Why::kWriteFailed, "could not be written to", "check the disk"},
+    {pc::FileNotWritten::Why::kDiskFull, "was written only in part: the disk is full",
+     "make room on the disk"},
+};
+
+const NotWrittenWords& WordsFor(pc::FileNotWritten::Why why) {
+  for (const NotWrittenWords& words : kNotWritten) {
+    if (words.why == why) return words;
+  }
+  return kNotWritten[std::size(kNotWritten) - 1];  // every reason has its row
 }
 
 // A card the --sb option describes when nothing else is known: its default.
@@ -87,29 +115,17 @@ class Explainer {
   }
 
   std::string operator()(const pc::IrqWithoutDevice& o) const {
-    const std::string used = "The program set up IRQ " + std::to_string(o.line) +
-                             ", where nothing on this machine is connected";
-    if (!config_.sound_blaster) return used + ", so its handler is never called.";
-    const pc::SoundBlasterConfig& card = *config_.sound_blaster;
-    std::string line = used + "; the card uses IRQ " + std::to_string(card.irq) +
-                       ", so its sound stays silent: run with " + MatchingSb();
-    if (SetupOffersIrq(card.irq)) {
-      line += ", or choose IRQ " + std::to_string(card.irq) + " in the set-up screen";
-    }
-    return line + ".";
+    return SoundSetting("The program set up IRQ " + std::to_string(o.line) +
+                            ", where nothing on this machine is connected",
+                        ", so its handler is never called.", "IRQ", &pc::SoundBlasterConfig::irq,
+                        SetupOffersIrq);
   }
 
   std::string operator()(const pc::DmaWithoutDevice& o) const {
-    const std::string used = "The program set up DMA channel " + std::to_string(o.channel) +
-                             ", which no device on this machine uses";
-    if (!config_.sound_blaster) return used + ", so nothing is ever transferred.";
-    const pc::SoundBlasterConfig& card = *config_.sound_blaster;
-    std::string line = used + "; the card uses DMA " + std::to_string(card.dma) +
-                       ", so its sound stays silent: run with " + MatchingSb();
-    if (SetupOffersDma(card.dma)) {
-      line += ", or choose DMA " + std::to_string(card.dma) + " in the set-up screen";
-    }
-    return line + ".";
+    return SoundSetting("The program set up DMA channel " + std::to_string(o.channel) +
+                            ", which no device on this machine uses",
+                        ", so nothing is ever transferred.", "DMA", &pc::SoundBlasterConfig::dma,
+                        SetupOffersDma);
   }
 
   std::string operator()(const pc::MemoryRefused& o) const {
@@ -138,37 +154,9 @@ class Explainer {
   }
 
   std::string operator()(const pc::FileNotWritten& o) const {
-    using Why = pc::FileNotWritten::Why;
-    const std::string where = o.name + " in " + Folder();
-    std::string why, remedy;
-    switch (o.why) {
-      case Why::kReadOnly:
-        why = " is read-only";
-        remedy = "make it writable";
-        break;
-      case Why::kDirectory:
-        why = " is a directory";
-        remedy = "remove the directory (a file of that name is made again with --reset-data)";
-        break;
-      case Why::kMissing:
-        why = " is missing";
-        remedy = "put the file back (without --data, --reset-data does)";
-        break;
-      case Why::kRefused:
-        why = " cannot be opened for writing (the folder's permissions forbid it)";
-        remedy = "let this user write there";
-        break;
-      case Why::kWriteFailed:
-        why = " could not be written to";
-        remedy = "check the disk";
-        break;
-      case Why::kDiskFull:
-        why = " was written only in part: the disk is full";
-        remedy = "make room on the disk";
-        break;
-    }
-    return "The program could not write back " + where + ": it" + why +
-           ", so what it saved there (its settings) was not saved: " + remedy + ".";
+    const NotWrittenWords& words = WordsFor(o.why);
+    return "The program could not write back " + o.name + " in " + Folder() + ": it " + words.what +
+           ", so what it saved there (its settings) was not saved: " + words.remedy + ".";
   }
 
  private:
@@ -178,6 +166,20 @@ class Explainer {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(config_.data_dir, ec);
     return (ec ? config_.data_dir : absolute.lexically_normal()).string();
+  }
+
+  // A setting of the program's sound that is not the card's: used says what the program set
+  // up; without a card, alone ends the line. With one, the line names the card's setting
+  // (name and field), the --sb that matches, and the set-up screen's choice where it offers it.
+  std::string SoundSetting(const std::string& used, const char* alone, const char* name,
+                           uint8_t pc::SoundBlasterConfig::*field, bool (*offered)(uint8_t)) const {
+    if (!config_.sound_blaster) return used + alone;
+    const uint8_t card_value = (*config_.sound_blaster).*field;
+    const std::string card = std::string(name) + " " + std::to_string(card_value);
+    std::string line =
+        used + "; the card uses " + card + ", so its sound stays silent: run with " + MatchingSb();
+    if (offered(card_value)) line += ", or choose " + card + " in the set-up screen";
+    return line + ".";
   }
 
   // The --sb that gives the machine a card where the program set up its sound: the card's

@@ -97,6 +97,18 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
        "The program could not write back VELDRIN.CFG in " + folder +
            ": it is a directory, so what it saved there (its settings) was not saved: "
            "remove the directory (a file of that name is made again with --reset-data)."},
+      {pc::FileNotWritten{"VELDRIN.CFG", Why::kRefused},
+       "The program could not write back VELDRIN.CFG in " + folder +
+           ": it cannot be opened for writing (the folder's permissions forbid it), so what it "
+           "saved there (its settings) was not saved: let this user write there."},
+      {pc::FileNotWritten{"VELDRIN.CFG", Why::kWriteFailed},
+       "The program could not write back VELDRIN.CFG in " + folder +
+           ": it could not be written to, so what it saved there (its settings) was not saved: "
+           "check the disk."},
+      {pc::FileNotWritten{"VELDRIN.CFG", Why::kDiskFull},
+       "The program could not write back VELDRIN.CFG in " + folder +
+           ": it was written only in part: the disk is full, so what it saved there (its "
+           "settings) was not saved: make room on the disk."},
   };
   for (const Case& c : cases) EXPECT_EQ(One(c.observation), c.line);
 }
