@@ -6,6 +6,8 @@
 #include <map>
 #include <system_error>
 
+#include "platform/dos_names.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -94,7 +96,8 @@ bool PrepareUserDataDir(const fs::path& user, const std::optional<fs::path>& bui
   const std::map<std::string, fs::path> have = EntriesByDosName(user);
   std::vector<std::string> copied;
   for (const auto& [dos_name, source] : EntriesByDosName(*built)) {
-    if (!fs::is_regular_file(source, ec)) continue;
+    // Only files DOS can name are data files: not a half-written replacement left behind.
+    if (!fs::is_regular_file(source, ec) || !pc::ToFcb(source.filename().string(), false)) continue;
     const auto existing = have.find(dos_name);
     if (existing != have.end() && !reset) continue;
     // Over the user's own entry of that name (whatever case it has), or beside the others.

@@ -30,10 +30,10 @@ std::vector<std::filesystem::path> BuiltDataCandidates(const std::filesystem::pa
                                                        const std::filesystem::path& compiled_in);
 
 // Makes user ready to run from: created and filled from built when it does not exist, every
-// regular file of built that it lacks (names compared without regard to case, as DOS compares
-// them) copied in, and with reset every one of them copied over the user's. built may be
-// missing (nothing to copy from). Says on err, in one line, what it made, copied or put back.
-// False, with a line on err, when user cannot be made or holds nothing to run from.
+// regular file of built with a name DOS can see that it lacks (names compared without regard to
+// case, as DOS compares them) copied in, and with reset every one of them copied over the user's.
+// built may be missing (nothing to copy from). Says on err, in one line, what it made, copied or
+// put back. False, with a line on err, when user cannot be made or holds nothing to run from.
 bool PrepareUserDataDir(const std::filesystem::path& user,
                         const std::optional<std::filesystem::path>& built, bool reset,
                         std::ostream& err);

@@ -42,6 +42,11 @@ std::vector<std::filesystem::path> NextCaptureFiles(const std::filesystem::path&
 
 std::vector<std::filesystem::path> WriteScreenshot(const std::filesystem::path& dir,
                                                    const pc::Frame& frame, std::string& error) {
+  // A hotkey pressed before the first retrace: there is nothing to scale yet.
+  if (frame.width <= 0 || frame.height <= 0) {
+    error = "the machine has shown no picture yet";
+    return {};
+  }
   std::vector<std::filesystem::path> files =
       NextCaptureFiles(dir, "image", {".png", "-raw.png"}, error);
   if (files.empty()) return {};

@@ -50,6 +50,7 @@ class DataFolderTest : public HostTest {
     Write(built_ / "SMENU.PCX", "picture");
     Write(built_ / "veldrin.s3m", "song");
     fs::create_directories(built_ / "not-a-data-file");
+    Write(built_ / ".SMENU.PCX.new-1-0", "left behind");  // no name DOS can see
   }
   static void Write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
@@ -72,6 +73,7 @@ TEST_F(DataFolderTest, FirstRunMakesTheFolderFromTheBuiltFiles) {
   EXPECT_EQ(Read(user_ / "SMENU.PCX"), "picture");
   EXPECT_EQ(Read(user_ / "veldrin.s3m"), "song");
   EXPECT_FALSE(fs::exists(user_ / "not-a-data-file"));  // only regular files are data files
+  EXPECT_FALSE(fs::exists(user_ / ".SMENU.PCX.new-1-0"));
 }
 
 TEST_F(DataFolderTest, KeepsTheUsersFilesOverRebuiltOnesAndSaysNothing) {
