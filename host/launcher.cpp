@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "host/data_folder.h"
-#include "host/folder_lock.h"
 #include "host/explanations.h"
+#include "host/folder_lock.h"
 #include "host/options.h"
 #include "host/output_checks.h"
 #include "host/png_writer.h"
@@ -50,7 +50,12 @@ std::string HelpFooter(const Program& program,
   footer += user_dir ? user_dir->string() : std::string("$XDG_DATA_HOME/veldrin");
   footer +=
       ": made from the built data files at the first run and kept since; --reset-data puts "
-      "them back.";
+      "them back.\n"
+      "Outputs (--console, --wav, --screenshot, --video, --window-stats) may not name a file in "
+      "the data folder. Ctrl+C and SIGTERM stop the run and keep what it made.\n"
+      "Exit status: the program's own (0; 36 after the card's fatal failure), 3 after "
+      "--max-frames, 2 for a bad option, 1 when the machine cannot start or an output cannot be "
+      "written, 130 after Ctrl+C (SIGINT), 143 after SIGTERM.";
   return footer;
 }
 

@@ -75,7 +75,9 @@ std::string HotkeyHelp() {
          c +
          "+F9       quit (the machine is switched off at once)\n"
          "  Alt+Pause     freeze or resume the machine's clock\n"
-         "  Alt+Enter     full screen or back to the window\n";
+         "  Alt+Enter     full screen or back to the window\n"
+         "The window needs a display: without one (DISPLAY unset, or a display that does not\n"
+         "answer) it says so and exits with status 1; --headless runs without a window.\n";
 }
 
 Routed KeyRouter::Route(const KeyInput& input) {
