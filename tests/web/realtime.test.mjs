@@ -60,7 +60,12 @@ test(
         const end = { at: Date.now(), stats: await stats(page) };
         const seconds = (end.at - begin.at) / 1000;
         assert.equal(end.stats.audioClock, true, 'the machine is not paced by the audio clock');
-        assert.equal(end.stats.underruns - begin.stats.underruns, 0, 'the sound ran dry');
+        assert.equal(
+          end.stats.underruns - begin.stats.underruns,
+          0,
+          `the sound ran dry over ${seconds.toFixed(1)} s from the start ` +
+            `(at the start ${JSON.stringify(begin.stats)}, at the end ${JSON.stringify(end.stats)})`,
+        );
         const received = (end.stats.audioBytes - begin.stats.audioBytes) / seconds;
         assert.ok(
           Math.abs(received / kCardRate - 1) < 0.05,
