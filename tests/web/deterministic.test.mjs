@@ -54,10 +54,11 @@ const kApiRuns = [
     name: 'ended by Esc in less memory',
     run: { keys: '700:Esc', maxFrames: 3000, captures: [650], mem: 512 },
   },
-  // A card at another port than the configuration names: the card's fatal failure, status 36.
+  // A card at another port than the configuration names: the card's fatal failure, status 36;
+  // the capture is the text screen with the start-up's lines, as 640x400 indices.
   {
     name: 'on a card the set-up does not name',
-    run: { keys: '', maxFrames: 300, captures: [], sb: '240,7,3' },
+    run: { keys: '', maxFrames: 300, captures: [50], sb: '240,7,3' },
   },
   // No card: the program's fatal message in raw bytes (a code page 850 letter) and status 36.
   { name: 'without a card', run: { keys: '', maxFrames: 300, captures: [], sb: 'none' } },
