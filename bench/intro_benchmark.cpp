@@ -8,6 +8,7 @@
 #include "intro/main_flow.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 #include "startup/program_entry.h"
 #include "tests/support/program_machine.h"
 
@@ -31,7 +32,10 @@ class KeyScript : public pc::MachineHost {
 
  private:
   static constexpr std::pair<uint64_t, uint8_t> kKeys[] = {
-      {200, 0x1C}, {203, 0x9C}, {3000, 0x39}, {3003, 0xB9}};
+      {200, pc::key::kEnter.make},
+      {203, pc::BreakCode(pc::key::kEnter.make)},
+      {3000, pc::key::kSpace.make},
+      {3003, pc::BreakCode(pc::key::kSpace.make)}};
   pc::Machine& machine_;
 };
 

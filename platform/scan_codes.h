@@ -8,9 +8,8 @@
 // sequences.
 //
 // Everything that names a key takes it from here: the intro's menus, the key script, the front
-// ends and the tests. Keys are also found by the name of their position on the board, the
-// `code` names of the W3C UI Events specification ("KeyA", "ArrowUp", "NumpadEnter"), which a
-// browser's key events carry as they are.
+// ends and the tests. Keys are also found by the name of their position on the board, as a
+// browser's key events carry it in their `code` ("KeyA", "ArrowUp", "NumpadEnter").
 #pragma once
 
 #include <cstdint>
