@@ -41,9 +41,8 @@ std::vector<KeyTaps::Event> KeyTaps::Split(std::span<const uint8_t> bytes) {
       } else if (held_.insert(event.key).second) {
         event.kind = Kind::kPress;
       } else if (PressIsFresh(event.key)) {
-        // A keyboard's first repeat comes a quarter of a second after the press at the
-        // soonest: one this early is a release and a press that the desktop merged (X11
-        // reports a release and a press at the same instant as a repeat).
+        // Too soon for a keyboard's repeat: a release and a press that the desktop merged
+        // (X11 reports a release and a press at the same instant as a repeat).
         Event release = event;
         release.kind = Kind::kRelease;
         release.bytes.back() = pc::BreakCode(code);
@@ -63,7 +62,7 @@ bool KeyTaps::PressIsFresh(uint16_t key) const {
     if (waiting.kind == Kind::kPress && waiting.key == key) return true;
   }
   const auto pressed = sent_.find(key);
-  return pressed != sent_.end() && frame_ < pressed->second + kHoldRetraces;
+  return pressed != sent_.end() && frame_ < pressed->second + kFirstRepeatRetraces;
 }
 
 bool KeyTaps::Due(const Event& event) const {

@@ -7,8 +7,8 @@
 // such a release back until its press has stood for two retraces, and a press that follows a
 // release too soon until that release has stood for two, so each byte is seen. Events keep
 // their order; a typematic repeat that arrives while events wait is dropped, as it would only
-// add delay, and one that arrives before its press has stood two retraces is taken as the
-// release and the new press it stands for. Keys held and released at a person's pace pass at
+// add delay, and one that arrives sooner than a keyboard repeats is taken as the release and
+// the new press it stands for. Keys held and released at a person's pace pass at
 // once.
 //
 // Send is called from the front end's thread, OnRetrace from the machine's; the sink is called
@@ -31,6 +31,9 @@ class KeyTaps {
  public:
   // Retraces a press, and a release before the next press, stand at least.
   static constexpr uint64_t kHoldRetraces = 2;
+  // A PC keyboard's first typematic repeat comes 250 ms after the press at the soonest (about
+  // 17 retraces): a repeat sooner than that is a release and a press that the desktop merged.
+  static constexpr uint64_t kFirstRepeatRetraces = 17;
   // Events that may wait; past this the whole backlog is sent at once, so a flood of taps
   // cannot grow memory or delay keys without end.
   static constexpr size_t kMaxWaiting = 32;
@@ -53,7 +56,7 @@ class KeyTaps {
 
   // Splits bytes into key events, classifying each against the keys held so far.
   std::vector<Event> Split(std::span<const uint8_t> bytes);
-  // The key's press is waiting, or was sent less than kHoldRetraces ago.
+  // The key's press is waiting, or was sent less than kFirstRepeatRetraces ago.
   bool PressIsFresh(uint16_t key) const;
   bool Due(const Event& event) const;
   void Emit(const Event& event);
