@@ -336,6 +336,14 @@ TEST_F(WindowTest, QuitCloseAndSignalsEndALongDosService) {
   }
 }
 
+TEST_F(WindowTest, StatsThatCannotBeWrittenMakeTheStatusOne) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(LaunchWindow({"--window-stats", "/dev/full"}));
+  std::this_thread::sleep_for(1s);
+  x_.RequestClose(window_);
+  EXPECT_EQ(ExitOrKill(x_, 10s), 1);
+}
+
 TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoInOneLineAndExitsOne) {
   // DISPLAY unset, and a display nothing answers at.
   for (const char* display : {"-u DISPLAY", "DISPLAY=:4077"}) {
