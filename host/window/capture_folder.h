@@ -1,4 +1,5 @@
-// The capture folder: numbered files that are never overwritten, as DOSBox keeps them.
+// The capture folder: numbered files that are never overwritten, so a capture never replaces
+// an earlier one.
 #pragma once
 
 #include <filesystem>
