@@ -1,12 +1,12 @@
 // Turns the window's key events into the PC keyboard's bytes, and picks out the window's own
 // hotkeys, which the intro never sees.
 //
-// The hotkeys, the ones PC emulators' users know: Ctrl (Cmd on macOS) with F5 a screenshot, with Alt and F5 a
-// video (and with F7, which every desktop passes through), with F6 a sound recording, F8
-// mute, F9 quit; Alt+Pause freezes the machine's clock and
-// Alt+Enter toggles full screen. A Ctrl, Alt or Cmd press is held back until it is clear
-// whether it starts a hotkey: if it does, neither it nor its release reaches the intro; if
-// not, its make code is sent before the next key's (or together with its own release).
+// The hotkeys, the ones PC emulators' users know: Ctrl (Cmd on macOS) with F5 a screenshot, with
+// Alt and F5 a video (and with F7, which every desktop passes through), with F6 a sound recording,
+// F8 mute, F9 quit; Alt+Pause freezes the machine's clock and Alt+Enter toggles full screen. A
+// Ctrl, Alt or Cmd press is held back until it is clear whether it starts a hotkey: if it does,
+// neither it nor its release reaches the intro; if not, its make code is sent before the next key's
+// (or together with its own release).
 #pragma once
 
 #include <SDL_keycode.h>
