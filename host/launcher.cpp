@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <memory>
 #include <system_error>
 
 #include "host/data_folder.h"
-#include "host/explanations.h"
 #include "host/folder_lock.h"
 #include "host/options.h"
 #include "host/output_checks.h"
 #include "host/png_writer.h"
-#include "host/recorder.h"
+#include "host/recorded_run.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
 
@@ -106,47 +106,19 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
 
   if (std::optional<int> status = CheckOutputs(options, data_dir, err)) return *status;
 
-  pc::MachineConfig config;
-  config.data_dir = data_dir;
-  config.sound_blaster = options.sound_blaster;
-  config.memory_kb = options.memory_kb;
-  std::optional<pc::Machine> machine;
-  try {
-    machine.emplace(config);
-    machine->LoadProgram(program.data_image);
-  } catch (const std::exception& e) {
-    err << "veldrin: the machine cannot start: " << e.what() << "\n";
-    return kCannotRunStatus;
-  }
-
-  Recorder recorder(*machine, options, out,
-                    [](const Screenshot& shot, const pc::Frame& picture, std::string& error) {
-                      return WritePng(shot.file, picture, error);
-                    });
-  if (!recorder.Start(err)) return kCannotRunStatus;
-  machine->SetHost(&recorder);
-  // Ctrl+C and SIGTERM switch the machine off; the outputs are finished as after any stop.
-  StopSignals signals([&machine](int status) { machine->RequestStop(status); });
-  // The front end runs the machine: in a window, or headless on the virtual clock; without one,
-  // every run is headless.
-  int status = program.front_end
-                   ? program.front_end(*machine, program.entry, recorder, options, err)
-                   : machine->Run(program.entry);
-  // The card's bytes reach the host at each retrace; those played since the last one as well.
-  machine->FlushSound();
-  if (machine->fault())
-    err << "veldrin: the program crashed the machine: " << *machine->fault() << "\n";
-  if (!options.quiet) {
-    for (const std::string& line : Explain(machine->observations().all(), machine->config()))
-      err << "veldrin: " << line << "\n";
-  }
-  // A stop signal gives its own status whatever the machine was doing. An output that could not
-  // be written fails the run whatever ended it; a screenshot the run ended before fails only a
-  // run that would otherwise have succeeded.
-  const Recorder::Outcome outcome = recorder.Finish(err);
-  if (signals.status() != 0) status = signals.status();
-  if (!outcome.written || (!outcome.complete && status == 0)) status = kCannotRunStatus;
-  return status;
+  // Ctrl+C and SIGTERM switch the machine off; the outputs are finished as after any stop, and
+  // the signal gives the run its status.
+  const Watch watch_signals = [](pc::Machine& machine) -> std::function<int()> {
+    auto signals =
+        std::make_shared<StopSignals>([&machine](int status) { machine.RequestStop(status); });
+    return [signals] { return signals->status(); };
+  };
+  return RunRecorded(
+      data_dir, program.data_image, program.entry, program.front_end, options,
+      [](const Screenshot& shot, const pc::Frame& picture, std::string& error) {
+        return WritePng(shot.file, picture, error);
+      },
+      out, err, watch_signals);
 }
 
 }  // namespace host

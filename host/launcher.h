@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/recorded_run.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -19,18 +20,15 @@ struct Program {
   std::vector<uint8_t> data_image;
   std::function<void()> entry;
   // Runs the machine with the launcher's host (headless or in a window); null: machine.Run.
-  std::function<int(pc::Machine&, const std::function<void()>& entry, pc::MachineHost& host,
-                    const LaunchOptions& options, std::ostream& err)>
-      front_end;
+  FrontEnd front_end;
   std::string help_footer;  // after the options in --help
   // Where the built data files are; nothing: beside the executable, else where the build wrote
   // them (see FindBuiltDataDir).
   std::optional<std::filesystem::path> built_data_dir;
 };
 
-// Exit statuses of the launcher itself; otherwise the status is the program's own, or 3 after
-// --max-frames.
-inline constexpr int kCannotRunStatus = 1;
+// Exit statuses of the launcher itself, beside kCannotRunStatus (recorded_run.h); otherwise the
+// status is the program's own, or 3 after --max-frames.
 inline constexpr int kBadOptionStatus = 2;
 
 // The directory that stands for DOS's current directory: given (--data), else current when it

@@ -3,61 +3,21 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
+
+#include "host/option_values.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint32_t kMinMemoryKb = 64;
-constexpr uint32_t kMaxMemoryKb = 640;  // conventional memory ends where video memory starts
-
-// A whole decimal or hexadecimal number in [min, max], or a ValidationError naming the flag.
+// A number through host::ParseNumber, or a ValidationError naming the flag.
 uint64_t ParseNumber(const OptionRow& row, std::string_view text, uint64_t min, uint64_t max,
                      int base = 10) {
-  uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min ||
-      value > max) {
-    const auto show = [base](uint64_t n) {
-      char digits[24];
-      return std::string(digits, std::to_chars(digits, digits + sizeof digits, n, base).ptr);
-    };
-    throw CLI::ValidationError(row.flag, "'" + std::string(text) + "' is not " +
-                                             (base == 16 ? "a hex number" : "a number") + " from " +
-                                             show(min) + " to " + show(max));
+  try {
+    return host::ParseNumber(text, min, max, base);
+  } catch (const OptionValueError& e) {
+    throw CLI::ValidationError(row.flag, e.what());
   }
-  return value;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (size_t at = 0;;) {
-    const size_t end = text.find(separator, at);
-    parts.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
-    if (end == std::string_view::npos) return parts;
-    at = end + 1;
-  }
-}
-
-// "PORT,IRQ,DMA" with the port in hex (220 or 0x220), or "none".
-std::optional<pc::SoundBlasterConfig> ParseSoundBlaster(const OptionRow& row,
-                                                        std::string_view text) {
-  if (text == "none") return std::nullopt;
-  const std::vector<std::string_view> parts = Split(text, ',');
-  if (parts.size() != 3) {
-    throw CLI::ValidationError(row.flag, "expected PORT,IRQ,DMA (such as 220,5,1) or none");
-  }
-  std::string_view port = parts[0];
-  if (port.size() > 2 && port[0] == '0' && (port[1] == 'x' || port[1] == 'X'))
-    port.remove_prefix(2);
-  pc::SoundBlasterConfig card;
-  // The card answers on 16 ports from its base; its IRQ is a line of the first PIC other than
-  // the timer's and the keyboard's, its DMA an 8-bit channel.
-  card.base_port = static_cast<uint16_t>(ParseNumber(row, port, 0, 0xFFF0, 16));
-  card.irq = static_cast<uint8_t>(ParseNumber(row, parts[1], 2, 7));
-  card.dma = static_cast<uint8_t>(ParseNumber(row, parts[2], 0, 3));
-  return card;
 }
 
 Screenshot ParseScreenshot(const OptionRow& row, std::string_view text) {
@@ -168,7 +128,11 @@ const OptionRow kOptions[] = {
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddParsed(app, row, o,
                         [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
-                          o.sound_blaster = ParseSoundBlaster(row, v);
+                          try {
+                            o.sound_blaster = ParseSoundBlaster(v);
+                          } catch (const OptionValueError& e) {
+                            throw CLI::ValidationError(row.flag, e.what());
+                          }
                         });
      }},
     {"--mem", "KB", "conventional memory for the DOS arena, 64 to 640 (default 640)",

@@ -1,0 +1,52 @@
+#include "host/recorded_run.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "host/explanations.h"
+
+namespace host {
+
+int RunRecorded(const std::filesystem::path& data_dir, std::span<const uint8_t> data_image,
+                const std::function<void()>& entry, const FrontEnd& front_end,
+                const LaunchOptions& options, const ScreenshotWriter& write_screenshot,
+                std::ostream& out, std::ostream& err, const Watch& watch) {
+  pc::MachineConfig config;
+  config.data_dir = data_dir;
+  config.sound_blaster = options.sound_blaster;
+  config.memory_kb = options.memory_kb;
+  std::optional<pc::Machine> machine;
+  try {
+    machine.emplace(config);
+    machine->LoadProgram(data_image);
+  } catch (const std::exception& e) {
+    err << "veldrin: the machine cannot start: " << e.what() << "\n";
+    return kCannotRunStatus;
+  }
+
+  Recorder recorder(*machine, options, out, write_screenshot);
+  if (!recorder.Start(err)) return kCannotRunStatus;
+  machine->SetHost(&recorder);
+  const std::function<int()> watched = watch ? watch(*machine) : nullptr;
+  // The front end runs the machine: in a window, or headless on the virtual clock; without one,
+  // every run is headless.
+  int status = front_end ? front_end(*machine, entry, recorder, options, err) : machine->Run(entry);
+  // The card's bytes reach the host at each retrace; those played since the last one as well.
+  machine->FlushSound();
+  if (machine->fault())
+    err << "veldrin: the program crashed the machine: " << *machine->fault() << "\n";
+  if (!options.quiet) {
+    for (const std::string& line : Explain(machine->observations().all(), machine->config()))
+      err << "veldrin: " << line << "\n";
+  }
+  // The watch's status replaces the run's whatever the machine was doing. An output that could
+  // not be written fails the run whatever ended it; a screenshot the run ended before fails only
+  // a run that would otherwise have succeeded.
+  const Recorder::Outcome outcome = recorder.Finish(err);
+  if (watched && watched() != 0) status = watched();
+  if (!outcome.written || (!outcome.complete && status == 0)) status = kCannotRunStatus;
+  return status;
+}
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// One run of a program on a machine built as the launch options ask, with a Recorder as its
+// host: the launcher's run, and the page's deterministic one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <span>
+
+#include "host/launch_options.h"
+#include "host/recorder.h"
+#include "platform/machine.h"
+
+namespace host {
+
+// Runs the machine with the recorder as its host (headless, in a window, in a page); returns
+// the exit status.
+using FrontEnd =
+    std::function<int(pc::Machine& machine, const std::function<void()>& entry,
+                      pc::MachineHost& host, const LaunchOptions& options, std::ostream& err)>;
+
+// Made once the machine and its recorder are ready, and kept until the outputs are finished:
+// what watches the whole run from outside (the launcher's stop signals). What it returns gives
+// the status that replaces the run's, or 0.
+using Watch = std::function<std::function<int()>(pc::Machine& machine)>;
+
+// The launcher's status for a machine that cannot start or an output that cannot be written.
+inline constexpr int kCannotRunStatus = 1;
+
+// Builds the machine on data_dir with options' card and memory, loads data_image and runs entry
+// through front_end (null: machine.Run, on the virtual clock). The console goes to out as UTF-8,
+// errors and (unless options.quiet) the explanations of what the machine saw go wrong to err,
+// one line each. Returns the exit status: the program's, the front end's, the watch's, or
+// kCannotRunStatus.
+int RunRecorded(const std::filesystem::path& data_dir, std::span<const uint8_t> data_image,
+                const std::function<void()>& entry, const FrontEnd& front_end,
+                const LaunchOptions& options, const ScreenshotWriter& write_screenshot,
+                std::ostream& out, std::ostream& err, const Watch& watch = {});
+
+}  // namespace host
