@@ -1,0 +1,296 @@
+// The page's interface to the machine: the functions the page's script calls (exported from the
+// WebAssembly module), and the one it provides, veldrin_yield, with which the machine gives the
+// browser its turn between slices (an Asyncify sleep: the machine's call stack is saved, the
+// page's event loop runs, and the page's next tick resumes it).
+//
+// Texts go both ways as UTF-8 C strings; a returned text stays valid until the next call that
+// returns one. Errors are returned as text ("" for none), never thrown to the page.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dac_colour.h"
+#include "host/key_script.h"
+#include "host/option_values.h"
+#include "host/recorded_run.h"
+#include "host/web/deterministic_run.h"
+#include "host/web/page_session.h"
+#include "intro/main_flow.h"
+#include "startup/data_segment.h"
+#include "startup/program_entry.h"
+
+extern "C" void veldrin_yield();
+
+namespace {
+
+// The data files as the build made them, embedded in the module; every run starts from a copy.
+const std::filesystem::path kBuiltData = "/data";
+// The folder of the page's real-time runs: what the set-up saves there stays for "run again".
+const std::filesystem::path kSessionData = "/machine";
+// A deterministic run's folder, fresh for each run, and where its outputs pass.
+const std::filesystem::path kDeterministicData = "/deterministic";
+const std::filesystem::path kWork = "/work";
+const std::filesystem::path kRecording = "/work/recording.wav";
+
+// The status a run stopped by the page ends with.
+constexpr int kStoppedByPage = 3;
+
+std::string text;  // the last text returned
+
+const char* Text(std::string value) {
+  text = std::move(value);
+  return text.c_str();
+}
+
+web::PageProgram Program() {
+  return {DataSegmentImage(), [] { ProgramEntry(IntroMain); }};
+}
+
+// Copies the built data files into folder, replacing what it held.
+void FreshCopy(const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::copy(kBuiltData, folder, std::filesystem::copy_options::recursive);
+}
+
+// Reads the card and the memory of a run ("" leaves each as the launcher's default); every
+// error is added to errors and leaves the default.
+void ReadMachineOptions(std::string_view sb, std::string_view mem,
+                        std::optional<pc::SoundBlasterConfig>& card, uint32_t& memory_kb,
+                        std::vector<std::string>& errors) {
+  try {
+    if (!sb.empty()) card = host::ParseSoundBlaster(sb);
+  } catch (const host::OptionValueError& e) {
+    errors.push_back(std::string("sb: ") + e.what());
+  }
+  try {
+    if (!mem.empty()) memory_kb = host::ParseMemoryKb(mem);
+  } catch (const host::OptionValueError& e) {
+    errors.push_back(std::string("mem: ") + e.what());
+  }
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
+  return joined;
+}
+
+std::optional<web::PageSession> session;
+host::LaunchOptions deterministic_options;
+web::DeterministicResult deterministic;
+
+// The picture handed to the page, with its DAC as 8-bit components.
+const pc::Frame* shown = nullptr;
+std::array<uint8_t, 768> shown_palette{};
+
+void Show(const pc::Frame& frame) {
+  shown = &frame;
+  shown_palette = host::DacPalette8(frame.dac);
+}
+
+std::vector<uint8_t> taken_sound;
+
+}  // namespace
+
+extern "C" {
+
+// The real-time session: a machine ready to run, its first text screen on show. sb and mem as
+// the launcher's --sb and --mem ("" for the defaults). Returns the errors, one a line: a bad
+// value is left at its default; a machine that cannot start leaves no session.
+EMSCRIPTEN_KEEPALIVE const char* veldrin_session_create(const char* sb, const char* mem) {
+  session.reset();
+  pc::MachineConfig config;
+  std::vector<std::string> errors;
+  ReadMachineOptions(sb, mem, config.sound_blaster, config.memory_kb, errors);
+  try {
+    if (!std::filesystem::exists(kSessionData)) FreshCopy(kSessionData);
+    config.data_dir = kSessionData;
+    session.emplace(Program(), config, [] { veldrin_yield(); });
+    Show(session->screen());
+  } catch (const std::exception& e) {
+    session.reset();
+    errors.push_back(std::string("the machine cannot start: ") + e.what());
+  }
+  return Text(Lines(errors));
+}
+
+// Runs the session's program until it ends or is stopped; returns its exit status, -1 without
+// a session. The page calls it asynchronously: it yields at every slice.
+EMSCRIPTEN_KEEPALIVE int veldrin_session_run() {
+  if (!session) return -1;
+  const int status = session->Run();
+  Show(session->screen());
+  return status;
+}
+
+// The page's clock, in milliseconds (the audio clock, else the display's; still while hidden).
+EMSCRIPTEN_KEEPALIVE void veldrin_session_clock(double ms) {
+  if (session) session->SetClock(static_cast<int64_t>(ms * 1e6));
+}
+
+// Makes the running session end at its next idle point (the page resumes it to let it).
+EMSCRIPTEN_KEEPALIVE void veldrin_session_stop() {
+  if (session) session->Stop(kStoppedByPage);
+}
+
+// A key at the position code (KeyboardEvent.code): action 0 press, 1 repeat, 2 release.
+// Returns 1 when the keyboard has the key.
+EMSCRIPTEN_KEEPALIVE int veldrin_session_key(const char* code, int action) {
+  if (!session || action < 0 || action > 2) return 0;
+  return session->Key(code, static_cast<pc::KeyAction>(action)) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double veldrin_session_frames() {
+  return session ? static_cast<double>(session->frames()) : 0;
+}
+
+// The screen on show: the session's (or, after a deterministic run, its last capture's).
+EMSCRIPTEN_KEEPALIVE void veldrin_screen_refresh() {
+  if (session) Show(session->screen());
+}
+EMSCRIPTEN_KEEPALIVE double veldrin_screen_frame() {
+  return shown ? shown->number : 0;
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_screen_mode() {
+  return shown ? shown->mode : 0;
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_screen_width() {
+  return shown ? shown->width : 0;
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_screen_height() {
+  return shown ? shown->height : 0;
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_screen_pixels() {
+  return shown ? shown->pixels.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_screen_palette() {
+  return shown_palette.data();
+}
+
+// Sound: the card's bytes since the last take, at veldrin_sound_data(); returns their number.
+EMSCRIPTEN_KEEPALIVE int veldrin_sound_take() {
+  taken_sound = session ? session->TakeSound() : std::vector<uint8_t>{};
+  return static_cast<int>(taken_sound.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_sound_data() {
+  return taken_sound.data();
+}
+EMSCRIPTEN_KEEPALIVE double veldrin_sound_dropped() {
+  return session ? static_cast<double>(session->sound_dropped()) : 0;
+}
+
+// Recording the card: from now on, until veldrin_record_stop, into the WAV file at
+// veldrin_record_file(). Both return the error ("" for none).
+EMSCRIPTEN_KEEPALIVE const char* veldrin_record_start() {
+  if (!session) return Text("no machine");
+  std::error_code ec;
+  std::filesystem::create_directories(kWork, ec);
+  std::string error;
+  return Text(session->StartRecording(kRecording, error) ? "" : error);
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_recording() {
+  return session && session->recording() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* veldrin_record_stop() {
+  if (!session) return Text("no machine");
+  std::string error;
+  return Text(session->StopRecording(error) ? "" : error);
+}
+EMSCRIPTEN_KEEPALIVE const char* veldrin_record_file() {
+  return Text(kRecording.string());
+}
+
+// A deterministic run's options, as the launcher's --keys, --max-frames, --screenshot frames
+// (F1,F2,...), --sb and --mem; "" leaves one out. Returns the errors, one a line, each naming
+// its parameter; a value in error is left out and the rest kept.
+EMSCRIPTEN_KEEPALIVE const char* veldrin_deterministic_options(const char* keys,
+                                                               const char* max_frames,
+                                                               const char* captures, const char* sb,
+                                                               const char* mem) {
+  deterministic_options = host::LaunchOptions{};
+  deterministic_options.headless = true;
+  std::vector<std::string> errors;
+  try {
+    deterministic_options.keys = host::ParseKeyScript(keys);
+  } catch (const host::KeyScriptError& e) {
+    errors.push_back(std::string("keys: ") + e.what());
+  }
+  try {
+    if (*max_frames)
+      deterministic_options.max_frames = host::ParseNumber(max_frames, 1, UINT64_MAX);
+  } catch (const host::OptionValueError& e) {
+    errors.push_back(std::string("frames: ") + e.what());
+  }
+  try {
+    std::vector<host::Screenshot> shots;
+    if (*captures) {
+      for (std::string_view item : host::Split(captures, ',')) {
+        const uint64_t frame = host::ParseNumber(item, 1, UINT64_MAX);
+        shots.push_back({frame, "retrace " + std::to_string(frame)});
+      }
+    }
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    deterministic_options.screenshots = std::move(shots);
+  } catch (const host::OptionValueError& e) {
+    errors.push_back(std::string("capture: ") + e.what());
+  }
+  ReadMachineOptions(sb, mem, deterministic_options.sound_blaster, deterministic_options.memory_kb,
+                     errors);
+  return Text(Lines(errors));
+}
+
+// Runs the deterministic run on a fresh copy of the data files; returns its exit status. The
+// page calls it asynchronously; it yields every few tens of milliseconds.
+EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_run() {
+  session.reset();
+  shown = nullptr;
+  deterministic = {};
+  try {
+    FreshCopy(kDeterministicData);
+    std::filesystem::create_directories(kWork);
+  } catch (const std::exception& e) {
+    deterministic.status = host::kCannotRunStatus;
+    deterministic.errors.push_back(std::string("the data files cannot be copied: ") + e.what());
+    return deterministic.status;
+  }
+  deterministic = web::RunDeterministic(Program(), kDeterministicData, kWork, deterministic_options,
+                                        [] { veldrin_yield(); });
+  if (!deterministic.captures.empty()) Show(deterministic.captures.back());
+  return deterministic.status;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* veldrin_deterministic_errors() {
+  return Text(Lines(deterministic.errors));
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_capture_count() {
+  return static_cast<int>(deterministic.captures.size());
+}
+// Puts capture i on show (veldrin_screen_*); 0 when there is no such capture.
+EMSCRIPTEN_KEEPALIVE int veldrin_capture_show(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= deterministic.captures.size()) return 0;
+  Show(deterministic.captures[i]);
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_sound_size() {
+  return static_cast<int>(deterministic.sound.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_deterministic_sound() {
+  return deterministic.sound.data();
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_console_size() {
+  return static_cast<int>(deterministic.console.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_deterministic_console() {
+  return deterministic.console.data();
+}
+
+}  // extern "C"

@@ -1,0 +1,280 @@
+// The machine's thread: a dedicated Worker that runs the WebAssembly module, so that nothing
+// the page's main thread does (drawing, a busy tab, a test reading the screen) delays the sound.
+//
+// The machine's program is a blocking call stack; it runs in slices. At the end of a slice it
+// yields (an Asyncify sleep, machine_yield.js) and hands over the function that resumes it. A
+// real-time run is resumed on every tick of its clock: the AudioWorklet's reports, which come
+// straight to this worker through their own MessagePort (the audio clock), else the page's
+// animation frames (the display's clock). Before each slice the machine is told where the
+// clock stands, and it runs until its own time has caught up; the card's bytes of the slice go
+// straight back to the AudioWorklet. A deterministic run is resumed at once after each yield:
+// it runs on the virtual clock as fast as it goes and yields only to read its messages.
+//
+// Messages from the page: load, create, start, tick, key, stop, record, deterministic.
+// Messages to the page: ready, failed, created, frame, ended, recorded, result.
+'use strict';
+
+// The machine runs this far ahead of the audio clock: about the time the card's bytes wait in
+// the AudioWorklet before they are heard.
+const kAudioLeadMs = 45;
+const kFigureMs = 250;
+
+let M = null;
+let resumeMachine = null; // resumes the suspended machine; null while it runs or when none
+let running = null; // 'session', 'deterministic' or null
+let audioPort = null; // to and from the AudioWorklet, while sound plays
+let audioReport = { received: 0, bufferedBytes: 0, underruns: 0, time: 0 };
+let audioBase = null; // the audio clock's time at the session's start
+let lastFrame = -1;
+const figures = { cpuMs: 0, windowStart: 0, cpuMsPerSecond: 0, longestSliceMs: 0 };
+
+const yieldChannel = new MessageChannel();
+yieldChannel.port1.onmessage = () => resume();
+
+function onMachineYield(resumeFunction) {
+  resumeMachine = resumeFunction;
+  // A deterministic run goes on at once, after the messages that wait.
+  if (running === 'deterministic') yieldChannel.port2.postMessage(0);
+}
+
+// Resumes the machine for one slice; returns the slice's milliseconds.
+function resume() {
+  const r = resumeMachine;
+  if (!r) return 0;
+  resumeMachine = null;
+  const start = performance.now();
+  r();
+  return performance.now() - start;
+}
+
+// Calls export name with its arguments, strings passed as UTF-8 C strings. Exports are called
+// directly, never through ccall, which would take a call made while the machine is suspended
+// for an asynchronous one.
+function call(name, ...args) {
+  const pointers = [];
+  const values = args.map((arg) => {
+    if (typeof arg !== 'string') return arg;
+    const size = M.lengthBytesUTF8(arg) + 1;
+    const p = M._malloc(size);
+    M.stringToUTF8(arg, p, size);
+    pointers.push(p);
+    return p;
+  });
+  try {
+    return M['_' + name](...values);
+  } finally {
+    pointers.forEach((p) => M._free(p));
+  }
+}
+const text = (pointer) => M.UTF8ToString(pointer);
+const bytesAt = (pointer, size) => M.HEAPU8.slice(pointer, pointer + size);
+
+// The screen on show: {frame, mode, width, height, pixels (indices), palette (8-bit RGB)}.
+function readScreen() {
+  M._veldrin_screen_refresh();
+  const width = M._veldrin_screen_width();
+  const height = M._veldrin_screen_height();
+  return {
+    frame: M._veldrin_screen_frame(),
+    mode: M._veldrin_screen_mode() === 0x13 ? 'graphics' : 'text',
+    width,
+    height,
+    pixels: bytesAt(M._veldrin_screen_pixels(), width * height),
+    palette: bytesAt(M._veldrin_screen_palette(), 768),
+  };
+}
+
+function sendScreen(force) {
+  if (!force && M._veldrin_screen_frame() === lastFrame) return;
+  const screen = readScreen();
+  lastFrame = screen.frame;
+  postMessage({ type: 'frame', screen, stats: stats() }, [screen.pixels.buffer, screen.palette.buffer]);
+}
+
+function stats() {
+  return {
+    frames: M._veldrin_session_frames(),
+    audioBufferMs: audioPort ? (audioReport.bufferedBytes * 1000) / 45455 : 0,
+    underruns: audioReport.underruns,
+    audioBytes: audioReport.received,
+    cpuMsPerSecond: figures.cpuMsPerSecond,
+    audioClock: Boolean(audioPort),
+    longestSliceMs: figures.longestSliceMs,
+  };
+}
+
+function forwardSound() {
+  const size = M._veldrin_sound_take();
+  if (!size || !audioPort) return;
+  const bytes = bytesAt(M._veldrin_sound_data(), size);
+  audioPort.postMessage(bytes, [bytes.buffer]);
+}
+
+// One tick of the clock: a slice of the real-time machine, its sound, its screen.
+function tick(clockMs) {
+  if (running !== 'session' || !resumeMachine) return;
+  M._veldrin_session_clock(clockMs);
+  const slice = resume();
+  figures.cpuMs += slice;
+  figures.longestSliceMs = Math.max(figures.longestSliceMs, slice);
+  forwardSound();
+  const now = performance.now();
+  if (now - figures.windowStart >= 1000) {
+    figures.cpuMsPerSecond = (figures.cpuMs * 1000) / (now - figures.windowStart);
+    figures.cpuMs = 0;
+    figures.windowStart = now;
+  }
+  sendScreen(false);
+}
+
+function startSession(port) {
+  audioPort = port || null;
+  audioReport = { received: 0, bufferedBytes: 0, underruns: 0, time: 0 };
+  audioBase = null;
+  if (audioPort) {
+    audioPort.onmessage = (event) => {
+      audioReport = event.data;
+      if (audioBase === null) audioBase = audioReport.time;
+      tick(audioReport.time - audioBase + kAudioLeadMs);
+    };
+  }
+  figures.windowStart = performance.now();
+  running = 'session';
+  M._veldrin_session_clock(0); // the machine's time 0
+  M.ccall('veldrin_session_run', 'number', [], [], { async: true }).then(
+    (status) => {
+      running = null;
+      resumeMachine = null;
+      forwardSound();
+      if (audioPort) audioPort.onmessage = null;
+      audioPort = null;
+      const recording = M._veldrin_recording() ? finishRecording() : null;
+      sendScreen(true);
+      postMessage({ type: 'ended', status, recording });
+      stopWaiters.splice(0).forEach((resolve) => resolve());
+    },
+    (error) => {
+      running = null;
+      resumeMachine = null;
+      postMessage({ type: 'ended', status: -1, error: String(error && error.message ? error.message : error) });
+      stopWaiters.splice(0).forEach((resolve) => resolve());
+    },
+  );
+  // The first slice at once, so that the first frame waits for no tick.
+  tick(audioPort ? kAudioLeadMs : 0);
+}
+
+function finishRecording() {
+  const error = text(M._veldrin_record_stop());
+  if (error) return { error };
+  const file = text(M._veldrin_record_file());
+  const wav = M.FS.readFile(file);
+  M.FS.unlink(file);
+  return { wav };
+}
+
+// Stops a running session: its machine throws at its next idle point.
+function stopSession() {
+  if (running !== 'session') return Promise.resolve();
+  return new Promise((resolve) => {
+    stopWaiters.push(resolve);
+    M._veldrin_session_stop();
+    resume();
+  });
+}
+const stopWaiters = [];
+
+async function deterministic({ id, run, lenient }) {
+  await stopSession();
+  const { keys = '', maxFrames, captures = [], sb = '', mem = '' } = run || {};
+  const errors = text(
+    call(
+      'veldrin_deterministic_options',
+      String(keys ?? ''),
+      maxFrames === undefined || maxFrames === null || maxFrames === '' ? '' : String(maxFrames),
+      (Array.isArray(captures) ? captures : [captures]).join(','),
+      String(sb ?? ''),
+      String(mem ?? ''),
+    ),
+  );
+  if (errors && !lenient) {
+    postMessage({ type: 'result', id, error: errors.replace(/\n/g, '; ') });
+    return;
+  }
+  running = 'deterministic';
+  let status;
+  try {
+    status = await M.ccall('veldrin_deterministic_run', 'number', [], [], { async: true });
+  } catch (error) {
+    running = null;
+    resumeMachine = null;
+    postMessage({ type: 'result', id, error: String(error && error.message ? error.message : error) });
+    return;
+  }
+  running = null;
+  resumeMachine = null;
+  const frames = [];
+  for (let i = 0, n = M._veldrin_capture_count(); i < n; ++i) {
+    M._veldrin_capture_show(i);
+    const s = readScreen();
+    frames.push({ frame: s.frame, width: s.width, height: s.height, pixels: s.pixels, palette: s.palette });
+  }
+  const result = {
+    status,
+    frames,
+    sound: bytesAt(M._veldrin_deterministic_sound(), M._veldrin_deterministic_sound_size()),
+    console: bytesAt(M._veldrin_deterministic_console(), M._veldrin_deterministic_console_size()),
+    errors: text(M._veldrin_deterministic_errors()),
+  };
+  const transfer = [result.sound.buffer, result.console.buffer];
+  for (const f of frames) transfer.push(f.pixels.buffer, f.palette.buffer);
+  postMessage({ type: 'result', id, result, notes: errors ? errors.replace(/\n/g, '; ') : '' }, transfer);
+}
+
+const handlers = {
+  async load({ wasm }) {
+    try {
+      M = await VeldrinModule({
+        wasmBinary: new Uint8Array(wasm),
+        onMachineYield,
+        print: (line) => console.log(line),
+        printErr: (line) => console.warn(line),
+      });
+      postMessage({ type: 'ready' });
+    } catch (error) {
+      postMessage({ type: 'failed', error: String(error && error.message ? error.message : error) });
+    }
+  },
+  create() {
+    const errors = text(call('veldrin_session_create', '', ''));
+    lastFrame = -1;
+    sendScreen(true);
+    postMessage({ type: 'created', errors });
+  },
+  start({ port }) {
+    startSession(port);
+  },
+  tick({ clockMs }) {
+    if (!audioPort) tick(clockMs);
+  },
+  key({ code, action }) {
+    if (running === 'session') call('veldrin_session_key', code, action);
+  },
+  stop() {
+    stopSession();
+  },
+  record({ on }) {
+    if (on) {
+      const error = running === 'session' ? text(M._veldrin_record_start()) : 'the machine is not running';
+      postMessage({ type: 'recorded', started: !error, error });
+    } else {
+      postMessage({ type: 'recorded', ...(M._veldrin_recording() ? finishRecording() : { error: 'no recording' }) });
+    }
+  },
+  deterministic,
+};
+
+onmessage = (event) => {
+  const handler = handlers[event.data.type];
+  if (handler) handler(event.data);
+};

@@ -1,0 +1,618 @@
+// The page's main thread: the screen on the canvas, the sound device, the keyboard and touch,
+// the buttons, and window.veldrin. The machine itself runs in a Worker (machine_worker.js),
+// whose card bytes go straight to the AudioWorklet (card_processor.js) and whose screens come
+// here to be drawn.
+(() => {
+  'use strict';
+
+  // How long an autostart waits for the browser to let sound start before running silent.
+  const kAudioStartWaitMs = 500;
+  const kKnownParameters = new Set(['autostart', 'deterministic', 'keys', 'frames', 'capture', 'sb', 'mem']);
+  const kTouchSwipePx = 30;
+  const kTouchTapMs = 500;
+
+  const root = document.documentElement;
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context2d = canvas.getContext('2d');
+  const messageBox = $('message');
+
+  // One line of notes and errors on the page.
+  const notes = [];
+  function note(line) {
+    if (notes.includes(line)) return;
+    notes.push(line);
+    messageBox.textContent = notes.join(' · ');
+  }
+
+  let readyResolve;
+  let readyReject;
+  const api = {
+    ready: new Promise((resolve, reject) => {
+      readyResolve = resolve;
+      readyReject = reject;
+    }),
+    state: 'waiting',
+    result: null,
+    runDeterministic,
+    stats,
+    screen,
+  };
+  api.ready.catch(() => {}); // a page that cannot run says so on the page
+  window.veldrin = api;
+
+  function setState(state) {
+    api.state = state;
+    root.dataset.state = state;
+  }
+
+  // ---- The machine's worker ---------------------------------------------------------------
+
+  let worker = null;
+  let shown = null; // the latest screen from the worker: {frame, mode, width, height, pixels, palette}
+  let machineStats = { frames: 0, audioBufferMs: 0, underruns: 0, audioBytes: 0, cpuMsPerSecond: 0, audioClock: false };
+  const waiting = new Map(); // deterministic runs by id: {resolve, reject}
+  let nextRunId = 1;
+  let createdResolve = null;
+
+  function post(message, transfer) {
+    worker.postMessage(message, transfer || []);
+  }
+
+  function startWorker() {
+    const source = $('veldrin-worker').textContent;
+    worker = new Worker('data:text/javascript;charset=utf-8,' + encodeURIComponent(source));
+    worker.onerror = (event) => {
+      note(`The machine failed: ${event.message || 'its worker stopped'}`);
+      readyReject(new Error(event.message));
+      setState('ended');
+    };
+    worker.onmessage = (event) => onWorkerMessage(event.data);
+    const binary = atob($('veldrin-wasm').textContent.trim());
+    const wasm = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) wasm[i] = binary.charCodeAt(i);
+    post({ type: 'load', wasm: wasm.buffer }, [wasm.buffer]);
+  }
+
+  function onWorkerMessage(message) {
+    switch (message.type) {
+      case 'ready':
+        onReady();
+        break;
+      case 'failed':
+        note(`The intro cannot load: ${message.error}`);
+        readyReject(new Error(message.error));
+        break;
+      case 'frame':
+        shown = message.screen;
+        machineStats = message.stats;
+        break;
+      case 'created':
+        if (message.errors) note(message.errors.replace(/\n/g, '; '));
+        if (createdResolve) createdResolve(!message.errors);
+        createdResolve = null;
+        break;
+      case 'ended':
+        onEnded(message);
+        break;
+      case 'recorded':
+        onRecorded(message);
+        break;
+      case 'result': {
+        const run = waiting.get(message.id);
+        waiting.delete(message.id);
+        if (!run) break;
+        if (message.error) run.reject(new Error(message.error));
+        else {
+          if (message.notes) note(message.notes);
+          run.resolve(message.result);
+        }
+        break;
+      }
+    }
+  }
+
+  // ---- The screen ---------------------------------------------------------------------------
+
+  const picture = document.createElement('canvas'); // the machine's own pixels
+  const pictureContext = picture.getContext('2d');
+  const sharp = document.createElement('canvas'); // nearest neighbour to whole multiples
+  const sharpContext = sharp.getContext('2d');
+  let drawnFrame = -1;
+  let layoutChanged = true;
+
+  function rgba(shown) {
+    const out = new Uint8ClampedArray(shown.width * shown.height * 4);
+    const p = shown.palette;
+    for (let i = 0, o = 0; i < shown.pixels.length; ++i, o += 4) {
+      const c = shown.pixels[i] * 3;
+      out[o] = p[c];
+      out[o + 1] = p[c + 1];
+      out[o + 2] = p[c + 2];
+      out[o + 3] = 255;
+    }
+    return out;
+  }
+
+  // The picture at 4:3 inside width x height, centred: where it goes and the whole multiples of
+  // the nearest-neighbour step (at or above the shown size, then filtered down to it).
+  function layOut(pictureWidth, pictureHeight, width, height) {
+    const w = Math.max(1, Math.min(width, Math.round((height * 4) / 3)));
+    const h = Math.max(1, Math.min(height, Math.round((w * 3) / 4)));
+    return {
+      x: Math.floor((width - w) / 2),
+      y: Math.floor((height - h) / 2),
+      w,
+      h,
+      multipleX: Math.max(1, Math.ceil(w / pictureWidth)),
+      multipleY: Math.max(1, Math.ceil(h / pictureHeight)),
+    };
+  }
+
+  function draw(force) {
+    if (!shown || !shown.width) return;
+    if (!force && !layoutChanged && shown.frame === drawnFrame) return;
+    drawnFrame = shown.frame;
+    layoutChanged = false;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    if (picture.width !== shown.width || picture.height !== shown.height) {
+      picture.width = shown.width;
+      picture.height = shown.height;
+    }
+    pictureContext.putImageData(new ImageData(rgba(shown), shown.width, shown.height), 0, 0);
+    const layout = layOut(shown.width, shown.height, width, height);
+    sharp.width = shown.width * layout.multipleX;
+    sharp.height = shown.height * layout.multipleY;
+    sharpContext.imageSmoothingEnabled = false;
+    sharpContext.drawImage(picture, 0, 0, sharp.width, sharp.height);
+    context2d.fillStyle = '#000';
+    context2d.fillRect(0, 0, width, height);
+    context2d.imageSmoothingEnabled = true;
+    context2d.drawImage(sharp, layout.x, layout.y, layout.w, layout.h);
+  }
+
+  function screen() {
+    if (!shown) return null;
+    const { frame, mode, width, height, palette } = shown;
+    const pixels = mode === 'graphics' ? shown.pixels : new Uint8Array(rgba(shown).buffer);
+    return { frame, mode, width, height, pixels, palette };
+  }
+
+  window.addEventListener('resize', () => {
+    layoutChanged = true;
+  });
+
+  // ---- The clock ----------------------------------------------------------------------------
+
+  // The display's clock in milliseconds, for a run without sound: it stands still while the
+  // page is hidden and resumes where it stopped, so that a hidden tab freezes the machine and
+  // brings no burst of catching up. (With sound, the audio clock drives the machine from the
+  // AudioWorklet, and a hidden page suspends the audio context.)
+  const displayClock = {
+    ms: 0,
+    last: null,
+    now() {
+      if (document.hidden) {
+        this.last = null;
+        return this.ms;
+      }
+      const t = performance.now();
+      if (this.last !== null) this.ms += Math.min(Math.max(t - this.last, 0), 250);
+      this.last = t;
+      return this.ms;
+    },
+    restart() {
+      this.ms = 0;
+      this.last = null;
+    },
+  };
+
+  // ---- Sound --------------------------------------------------------------------------------
+
+  let audio = null; // {context, node, gain}
+  let muted = false;
+
+  // The processor's module as a data: URL, which loads from a web server and from file://
+  // alike (a blob: URL of a file:// page has an opaque origin the worklet refuses).
+  function workletUrl() {
+    return 'data:text/javascript;charset=utf-8,' + encodeURIComponent($('veldrin-worklet').textContent);
+  }
+
+  // Starts the audio context and the card's AudioWorklet. Called in the start gesture's event
+  // (browsers allow sound only from one). Resolves to null, with a note, when no sound can play.
+  async function startAudio(fromGesture) {
+    if (!window.AudioContext || typeof AudioWorkletNode === 'undefined') {
+      note('This browser has no AudioWorklet: the intro runs silent.');
+      return null;
+    }
+    let context;
+    try {
+      context = new AudioContext({ latencyHint: 'interactive' });
+      const resumed = context.resume();
+      await context.audioWorklet.addModule(workletUrl());
+      const node = new AudioWorkletNode(context, 'veldrin-card', { numberOfInputs: 0, outputChannelCount: [2] });
+      const gain = new GainNode(context, { gain: muted ? 0 : 1 });
+      node.connect(gain).connect(context.destination);
+      await Promise.race([resumed, new Promise((resolve) => setTimeout(resolve, kAudioStartWaitMs))]);
+      if (context.state !== 'running') {
+        throw new Error(fromGesture ? 'the browser did not start it' : 'the browser allows sound only after a click or a key');
+      }
+      return { context, node, gain };
+    } catch (error) {
+      if (context) context.close().catch(() => {});
+      note(`No sound (${error.message || error}): the intro runs silent.`);
+      return null;
+    }
+  }
+
+  function stopAudio() {
+    if (!audio) return;
+    audio.context.close().catch(() => {});
+    audio = null;
+  }
+
+  function setMuted(value) {
+    muted = value;
+    $('mute').setAttribute('aria-pressed', String(muted));
+    $('mute').textContent = muted ? 'unmute' : 'mute';
+    if (audio) audio.gain.gain.value = muted ? 0 : 1;
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    if (!audio) return;
+    if (document.hidden) audio.context.suspend().catch(() => {});
+    else audio.context.resume().catch(() => {});
+  });
+
+  // ---- The real-time run --------------------------------------------------------------------
+
+  function createSession() {
+    return new Promise((resolve) => {
+      createdResolve = resolve;
+      post({ type: 'create' });
+    });
+  }
+
+  let sessionReady = null; // resolves to true once a session waits for its start
+  let starting = false;
+  // Starts the session: on a click, a key or a touch (a gesture: sound may start), or by
+  // autostart. A gesture before the module has loaded starts the machine once it has.
+  async function start(fromGesture) {
+    if (api.state !== 'waiting' || starting || !sessionReady) return;
+    starting = true;
+    const sound = startAudio(fromGesture); // the audio context is made in the gesture itself
+    const created = await sessionReady;
+    audio = await sound;
+    starting = false;
+    if (!created) {
+      stopAudio();
+      return;
+    }
+    displayClock.restart();
+    setState('running');
+    if (audio) {
+      // The AudioWorklet and the machine's worker talk through a channel of their own.
+      const channel = new MessageChannel();
+      audio.node.port.postMessage({ port: channel.port1 }, [channel.port1]);
+      post({ type: 'start', port: channel.port2 }, [channel.port2]);
+    } else {
+      post({ type: 'start' });
+    }
+  }
+
+  function onEnded(message) {
+    stopAudio();
+    if (message.recording) onRecorded(message.recording);
+    if (message.error) note(`The machine stopped: ${message.error}`);
+    else if (message.status < 0) note('The machine could not start.');
+    setState('ended');
+    draw(true);
+  }
+
+  async function runAgain() {
+    if (api.state !== 'ended') return;
+    sessionReady = createSession();
+    if (!(await sessionReady)) return;
+    setState('waiting');
+    draw(true);
+    await start(true);
+  }
+
+  function animate() {
+    if (api.state === 'running' && !audio) post({ type: 'tick', clockMs: displayClock.now() });
+    draw(false);
+    updatePanel();
+    requestAnimationFrame(animate);
+  }
+
+  // ---- Keys and touch -----------------------------------------------------------------------
+
+  // The keys the intro uses; every other key is left to the browser.
+  const kIntroKeys = /^(Arrow(Up|Down|Left|Right)|Enter|NumpadEnter|Escape|Space|Key[A-Z])$/;
+  const held = new Set();
+
+  function sendKey(code, action) {
+    if (api.state !== 'running') return;
+    post({ type: 'key', code, action });
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (event.altKey && event.code === 'Enter') {
+      event.preventDefault();
+      if (!event.repeat) toggleFullScreen();
+      return;
+    }
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (api.state === 'waiting') {
+      if (event.repeat || /^(Shift|Control|Alt|Meta)/.test(event.code)) return;
+      event.preventDefault();
+      start(true);
+      return;
+    }
+    if (event.code === 'KeyM') {
+      event.preventDefault();
+      if (!event.repeat) setMuted(!muted);
+      return;
+    }
+    if (!kIntroKeys.test(event.code)) return;
+    event.preventDefault();
+    if (event.repeat && !held.has(event.code)) return;
+    held.add(event.code);
+    sendKey(event.code, event.repeat ? 1 : 0);
+  });
+
+  document.addEventListener('keyup', (event) => {
+    if (!held.has(event.code)) return;
+    event.preventDefault();
+    held.delete(event.code);
+    sendKey(event.code, 2);
+  });
+
+  // A key held when the page loses the keyboard would stay down: it is released.
+  window.addEventListener('blur', () => {
+    for (const code of held) sendKey(code, 2);
+    held.clear();
+  });
+
+  function tapKey(code) {
+    sendKey(code, 0);
+    sendKey(code, 2);
+  }
+
+  let touch = null; // {x, y, at, fingers}
+  canvas.addEventListener('touchstart', (event) => {
+    event.preventDefault();
+    if (api.state === 'waiting') {
+      start(true);
+      return;
+    }
+    const t = event.touches[0];
+    if (!touch) touch = { x: t.clientX, y: t.clientY, at: performance.now(), fingers: 0 };
+    touch.fingers = Math.max(touch.fingers, event.touches.length);
+  }, { passive: false });
+  canvas.addEventListener('touchend', (event) => {
+    event.preventDefault();
+    if (!touch || event.touches.length > 0) return;
+    const t = event.changedTouches[0];
+    const dx = t.clientX - touch.x;
+    const dy = t.clientY - touch.y;
+    const quick = performance.now() - touch.at < kTouchTapMs;
+    const fingers = touch.fingers;
+    touch = null;
+    if (Math.abs(dy) >= kTouchSwipePx && Math.abs(dy) > Math.abs(dx)) tapKey(dy < 0 ? 'ArrowUp' : 'ArrowDown');
+    else if (Math.abs(dx) < kTouchSwipePx && quick) tapKey(fingers >= 2 ? 'Escape' : 'Enter');
+  }, { passive: false });
+  canvas.addEventListener('touchcancel', () => {
+    touch = null;
+  });
+
+  // ---- Full screen, captures, the panel -----------------------------------------------------
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (root.requestFullscreen) root.requestFullscreen().catch((error) => note(`No full screen: ${error.message}`));
+  }
+  document.addEventListener('fullscreenchange', () => {
+    layoutChanged = true;
+  });
+
+  let captureNumber = 0;
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10_000);
+  }
+
+  async function takeScreenshot() {
+    if (!shown || !shown.width) return;
+    const picture = shown;
+    const name = `veldrin-${String(++captureNumber).padStart(4, '0')}`;
+    // The raw picture: the indices and the DAC, with each pixel 1.2 times taller than wide.
+    download(await VeldrinPng.indexed(picture.width, picture.height, picture.pixels, picture.palette, [6, 5]), `${name}-raw.png`);
+    // And as it looks: 4:3, sharp then smooth, at 1600x1200.
+    const out = document.createElement('canvas');
+    out.width = 1600;
+    out.height = 1200;
+    const layout = layOut(picture.width, picture.height, out.width, out.height);
+    const source = document.createElement('canvas');
+    source.width = picture.width;
+    source.height = picture.height;
+    source.getContext('2d').putImageData(new ImageData(rgba(picture), picture.width, picture.height), 0, 0);
+    const big = document.createElement('canvas');
+    big.width = picture.width * layout.multipleX;
+    big.height = picture.height * layout.multipleY;
+    const bigContext = big.getContext('2d');
+    bigContext.imageSmoothingEnabled = false;
+    bigContext.drawImage(source, 0, 0, big.width, big.height);
+    const outContext = out.getContext('2d');
+    outContext.imageSmoothingEnabled = true;
+    outContext.drawImage(big, 0, 0, out.width, out.height);
+    out.toBlob((blob) => blob && download(blob, `${name}.png`), 'image/png');
+  }
+
+  let recording = false;
+  let recordingNumber = 0;
+  function toggleRecording() {
+    if (!worker || (api.state !== 'running' && !recording)) return;
+    post({ type: 'record', on: !recording });
+  }
+
+  function onRecorded(message) {
+    if (message.started) recording = true;
+    else {
+      recording = false;
+      if (message.error) note(`No recording: ${message.error}`);
+      if (message.wav) download(new Blob([message.wav], { type: 'audio/wav' }), `veldrin-${String(++recordingNumber).padStart(4, '0')}.wav`);
+    }
+    $('record').setAttribute('aria-pressed', String(recording));
+    $('record').textContent = recording ? 'stop recording' : 'record';
+  }
+
+  function stats() {
+    const { frames, audioBufferMs, underruns, audioBytes, cpuMsPerSecond, audioClock } = machineStats;
+    return { frames, audioBufferMs, underruns, audioBytes, cpuMsPerSecond, audioClock };
+  }
+
+  const panel = $('panel');
+  let panelShownAt = 0;
+  function updatePanel() {
+    if (panel.hidden) return;
+    const now = performance.now();
+    if (now - panelShownAt < 250) return;
+    panelShownAt = now;
+    const s = stats();
+    panel.textContent = [
+      `frames        ${s.frames}`,
+      `sound buffer  ${s.audioBufferMs.toFixed(1)} ms`,
+      `underruns     ${s.underruns}`,
+      `CPU           ${s.cpuMsPerSecond.toFixed(1)} ms/s`,
+      `clock         ${s.audioClock ? 'audio' : 'display'}`,
+    ].join('\n');
+  }
+
+  // ---- Deterministic runs -------------------------------------------------------------------
+
+  // Runs the virtual clock as fast as it goes with the launcher's key script, frame limit and
+  // captures; resolves to {status, frames, sound, console}. Input that cannot be read rejects
+  // the promise (runDeterministic) or, given as URL parameters, is reported and left out.
+  function runDeterministic(run = {}, lenient = false) {
+    return api.ready.then(
+      () =>
+        new Promise((resolve, reject) => {
+          const id = nextRunId++;
+          waiting.set(id, {
+            resolve: (result) => {
+              api.result = result;
+              if (result.frames.length) {
+                shown = { ...result.frames[result.frames.length - 1] };
+                shown.mode = shown.width === 320 ? 'graphics' : 'text';
+                draw(true);
+              }
+              // The run took the machine: a page still waiting for its start gets a new one.
+              if (api.state === 'waiting') sessionReady = createSession();
+              resolve(result);
+            },
+            reject,
+          });
+          post({ type: 'deterministic', id, run, lenient });
+        }),
+    );
+  }
+
+  // ---- Start --------------------------------------------------------------------------------
+
+  function readParameters() {
+    const parameters = new URLSearchParams(location.search);
+    const unknown = [...new Set(parameters.keys())].filter((name) => !kKnownParameters.has(name));
+    if (unknown.length) note(`Unknown URL parameter${unknown.length > 1 ? 's' : ''} left out: ${unknown.join(', ')}`);
+    return parameters;
+  }
+
+  let parameters = null;
+  let sessionCreated = null;
+
+  function main() {
+    parameters = readParameters();
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      note('This browser has no WebAssembly: the intro cannot run here.');
+      $('start').hidden = true;
+      readyReject(new Error('no WebAssembly'));
+      return;
+    }
+    if (typeof Worker === 'undefined') {
+      note('This browser has no Web Workers: the intro cannot run here.');
+      $('start').hidden = true;
+      readyReject(new Error('no Worker'));
+      return;
+    }
+    try {
+      startWorker();
+      if (!parameters.has('deterministic')) {
+        sessionReady = new Promise((resolve) => {
+          sessionCreated = resolve;
+        });
+      }
+    } catch (error) {
+      note(`The intro cannot load: ${error.message || error}`);
+      readyReject(error);
+    }
+  }
+
+  async function onReady() {
+    if (parameters.has('deterministic')) {
+      setState('running');
+      readyResolve();
+      await runDeterministic(
+        {
+          keys: parameters.get('keys') ?? '',
+          maxFrames: parameters.get('frames') ?? undefined,
+          captures: parameters.get('capture') ?? '',
+          sb: parameters.get('sb') ?? '',
+          mem: parameters.get('mem') ?? '',
+        },
+        true,
+      ).catch((error) => note(`The deterministic run failed: ${error.message || error}`));
+      setState('done');
+      return;
+    }
+    for (const name of ['keys', 'frames', 'capture']) {
+      if (parameters.has(name)) note(`${name} is used only with deterministic: left out`);
+    }
+    createSession().then(sessionCreated);
+    const created = await sessionReady;
+    draw(true);
+    readyResolve();
+    requestAnimationFrame(animate);
+    if (created && parameters.has('autostart')) start(false);
+  }
+
+  $('start').addEventListener('click', () => start(true));
+  canvas.addEventListener('click', () => start(true));
+  canvas.addEventListener('dblclick', toggleFullScreen);
+  $('fullscreen').addEventListener('click', toggleFullScreen);
+  $('mute').addEventListener('click', () => setMuted(!muted));
+  $('screenshot').addEventListener('click', () => takeScreenshot().catch((error) => note(`No screenshot: ${error.message}`)));
+  $('record').addEventListener('click', toggleRecording);
+  $('run-again').addEventListener('click', () => runAgain());
+  $('panel-toggle').addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    $('panel-toggle').setAttribute('aria-pressed', String(!panel.hidden));
+    panelShownAt = 0;
+    updatePanel();
+  });
+  // Buttons keep no focus, so that Enter and Space go to the intro, not to the last button.
+  for (const button of document.querySelectorAll('#bar button')) button.addEventListener('mouseup', () => button.blur());
+
+  main();
+})();
