@@ -9,7 +9,6 @@
   const kAudioStartWaitMs = 500;
   const kKnownParameters = new Set(['autostart', 'deterministic', 'keys', 'frames', 'capture', 'sb', 'mem']);
   const kTouchSwipePx = 30;
-  const kTouchTapMs = 500;
 
   const root = document.documentElement;
   const $ = (id) => document.getElementById(id);
@@ -385,7 +384,7 @@
     sendKey(code, 2);
   }
 
-  let touch = null; // {x, y, at, fingers}
+  let touch = null; // where a touch began, and the most fingers it had: {x, y, fingers}
   canvas.addEventListener('touchstart', (event) => {
     event.preventDefault();
     if (api.state === 'waiting') {
@@ -393,7 +392,7 @@
       return;
     }
     const t = event.touches[0];
-    if (!touch) touch = { x: t.clientX, y: t.clientY, at: performance.now(), fingers: 0 };
+    if (!touch) touch = { x: t.clientX, y: t.clientY, fingers: 0 };
     touch.fingers = Math.max(touch.fingers, event.touches.length);
   }, { passive: false });
   canvas.addEventListener('touchend', (event) => {
@@ -402,11 +401,10 @@
     const t = event.changedTouches[0];
     const dx = t.clientX - touch.x;
     const dy = t.clientY - touch.y;
-    const quick = performance.now() - touch.at < kTouchTapMs;
     const fingers = touch.fingers;
     touch = null;
     if (Math.abs(dy) >= kTouchSwipePx && Math.abs(dy) > Math.abs(dx)) tapKey(dy < 0 ? 'ArrowUp' : 'ArrowDown');
-    else if (Math.abs(dx) < kTouchSwipePx && quick) tapKey(fingers >= 2 ? 'Escape' : 'Enter');
+    else if (Math.abs(dx) < kTouchSwipePx) tapKey(fingers >= 2 ? 'Escape' : 'Enter');
   }, { passive: false });
   canvas.addEventListener('touchcancel', () => {
     touch = null;
