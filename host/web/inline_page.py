@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Makes the page one file: the page's template with its scripts written into it, the machine's
-worker (the module's JavaScript and machine_worker.js) and its WebAssembly (base64).
+worker (the module's JavaScript and machine_worker.js) and its WebAssembly, deflated (zlib, as
+the browser's DecompressionStream('deflate') reads it) and in base64. Base64 text of the plain
+module would gzip to half again its deflated size.
 
     inline_page.py PAGE_FOLDER MODULE.js MODULE.wasm OUT.html
 """
@@ -8,6 +10,7 @@ import base64
 import pathlib
 import re
 import sys
+import zlib
 
 
 def inline_script(name, source):
@@ -23,7 +26,7 @@ def main():
     page, module_js, module_wasm, out = (pathlib.Path(a) for a in sys.argv[1:])
     parts = {
         "@CARD_PROCESSOR@": inline_script("card_processor.js", (page / "card_processor.js").read_text()),
-        "@WASM_BASE64@": base64.b64encode(module_wasm.read_bytes()).decode("ascii"),
+        "@WASM_BASE64@": base64.b64encode(zlib.compress(module_wasm.read_bytes(), 9)).decode("ascii"),
         "@PNG@": inline_script("png.js", (page / "png.js").read_text()),
         "@WORKER@": inline_script(
             "the worker", module_js.read_text() + "\n" + (page / "machine_worker.js").read_text()),

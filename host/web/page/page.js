@@ -58,7 +58,16 @@
     worker.postMessage(message, transfer || []);
   }
 
-  function startWorker() {
+  // The module, deflated in the page as base64 text.
+  async function moduleBytes() {
+    const binary = atob($('veldrin-wasm-deflated').textContent.trim());
+    const deflated = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) deflated[i] = binary.charCodeAt(i);
+    const stream = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate'));
+    return new Response(stream).arrayBuffer();
+  }
+
+  async function startWorker() {
     const source = $('veldrin-worker').textContent;
     worker = new Worker('data:text/javascript;charset=utf-8,' + encodeURIComponent(source));
     worker.onerror = (event) => {
@@ -67,10 +76,8 @@
       setState('ended');
     };
     worker.onmessage = (event) => onWorkerMessage(event.data);
-    const binary = atob($('veldrin-wasm').textContent.trim());
-    const wasm = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; ++i) wasm[i] = binary.charCodeAt(i);
-    post({ type: 'load', wasm: wasm.buffer }, [wasm.buffer]);
+    const wasm = await moduleBytes();
+    post({ type: 'load', wasm }, [wasm]);
   }
 
   function onWorkerMessage(message) {
@@ -548,23 +555,21 @@
       readyReject(new Error('no WebAssembly'));
       return;
     }
-    if (typeof Worker === 'undefined') {
-      note('This browser has no Web Workers: the intro cannot run here.');
+    if (typeof Worker === 'undefined' || typeof DecompressionStream === 'undefined') {
+      note('This browser has no Web Workers or DecompressionStream: the intro cannot run here.');
       $('start').hidden = true;
       readyReject(new Error('no Worker'));
       return;
     }
-    try {
-      startWorker();
-      if (!parameters.has('deterministic')) {
-        sessionReady = new Promise((resolve) => {
-          sessionCreated = resolve;
-        });
-      }
-    } catch (error) {
+    if (!parameters.has('deterministic')) {
+      sessionReady = new Promise((resolve) => {
+        sessionCreated = resolve;
+      });
+    }
+    startWorker().catch((error) => {
       note(`The intro cannot load: ${error.message || error}`);
       readyReject(error);
-    }
+    });
   }
 
   async function onReady() {
