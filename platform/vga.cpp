@@ -138,4 +138,19 @@ Frame Vga::Capture() const {
   return frame;
 }
 
+bool Vga::Shows(const Frame& frame) const {
+  if (mode_ != kGraphicsMode || frame.mode != kGraphicsMode ||
+      frame.pixels.size() != size_t{kGraphicsWidth} * kGraphicsHeight) {
+    return false;
+  }
+  const uint8_t* bytes = machine_.memory().Span(kGraphicsMemory, kGraphicsWidth * kGraphicsHeight);
+  if (std::memcmp(bytes, frame.pixels.data(), frame.pixels.size()) != 0) return false;
+  for (int i = 0; i < 256; ++i) {
+    if (std::memcmp(dac_.data() + (i & pel_mask_) * 3, frame.dac.data() + i * 3, 3) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace pc

@@ -57,6 +57,10 @@ class Vga : public Device {
   // a 640x400 screen of 8x16 glyphs, each pixel the DAC index its attribute shows. The frame's
   // DAC is the one the PEL mask lets the pixels see: entry i holds DAC entry (i AND mask).
   Frame Capture() const;
+  // Whether Capture would now give frame's picture: its mode, pixels and DAC (not its number).
+  // Mode 13h is compared in place, without a copy; a text screen, which Capture renders,
+  // never counts as the same.
+  bool Shows(const Frame& frame) const;
 
  private:
   Machine& machine_;

@@ -16,8 +16,9 @@ void AudioOutput::Close() {
   device_ = 0;
 }
 
-bool AudioOutput::Open(uint32_t rate_hz, int latency_ms, std::string& error) {
+bool AudioOutput::Open(uint32_t rate_hz, int latency_ms, int early_ms, std::string& error) {
   const size_t latency_bytes = std::max<size_t>(1, size_t{rate_hz} * latency_ms / 1000);
+
   // The device's own buffer takes up to half of the latency; the queue holds the rest.
   Uint16 samples = 64;
   while (samples < 8192 && samples * 2u * 2u <= latency_bytes)
@@ -40,7 +41,8 @@ bool AudioOutput::Open(uint32_t rate_hz, int latency_ms, std::string& error) {
     std::lock_guard lock(mutex_);
     silence_ = obtained.silence;
     prime_bytes_ = latency_bytes > obtained.samples ? latency_bytes - obtained.samples : 0;
-    limit_bytes_ = prime_bytes_ + obtained.samples * 2u + 512;
+    early_bytes_ = size_t{rate_hz} * std::max(early_ms, 0) / 1000;
+    limit_bytes_ = prime_bytes_ + early_bytes_ + obtained.samples * 2u + 512;
     ring_.assign(std::max<size_t>(limit_bytes_ * 2, rate_hz), 0);
   }
   SDL_PauseAudioDevice(device_, 0);
@@ -50,17 +52,27 @@ bool AudioOutput::Open(uint32_t rate_hz, int latency_ms, std::string& error) {
 void AudioOutput::Push(std::span<const uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   if (ring_.empty()) return;
-  for (uint8_t b : bytes) {
-    if (queued_ == ring_.size()) {
-      read_ = (read_ + 1) % ring_.size();
-      --queued_;
-      ++stats_.dropped_bytes;
-    }
-    ring_[(read_ + queued_) % ring_.size()] = b;
-    ++queued_;
+  // More than the ring holds: only the newest bytes can stay.
+  if (bytes.size() > ring_.size()) {
+    stats_.dropped_bytes += bytes.size() - ring_.size();
+    bytes = bytes.last(ring_.size());
   }
+  // A full ring drops its oldest bytes to make room.
+  if (const size_t free = ring_.size() - queued_; bytes.size() > free) {
+    const size_t drop = bytes.size() - free;
+    read_ = (read_ + drop) % ring_.size();
+    queued_ -= drop;
+    stats_.dropped_bytes += drop;
+  }
+  // The bytes go in after the queued ones, in at most two pieces around the ring's end.
+  const size_t write = (read_ + queued_) % ring_.size();
+  const size_t first = std::min(bytes.size(), ring_.size() - write);
+  std::memcpy(ring_.data() + write, bytes.data(), first);
+  std::memcpy(ring_.data(), bytes.data() + first, bytes.size() - first);
+  queued_ += bytes.size();
   if (!priming_ && queued_ > limit_bytes_) {
-    const size_t drop = queued_ - prime_bytes_;
+    // Down to the latency and what may come early: the next push may be that far away.
+    const size_t drop = queued_ - prime_bytes_ - early_bytes_;
     read_ = (read_ + drop) % ring_.size();
     queued_ -= drop;
     stats_.dropped_bytes += drop;
@@ -77,8 +89,13 @@ void AudioOutput::Fill(uint8_t* out, size_t length) {
   size_t taken = 0;
   if (!priming_ && !paused_) {
     taken = std::min(length, queued_);
-    for (size_t i = 0; i < taken; ++i)
-      out[i] = muted_ ? silence_ : ring_[(read_ + i) % ring_.size()];
+    if (muted_) {
+      std::memset(out, silence_, taken);
+    } else {
+      const size_t first = std::min(taken, ring_.size() - read_);
+      std::memcpy(out, ring_.data() + read_, first);
+      std::memcpy(out + first, ring_.data(), taken - first);
+    }
     read_ = (read_ + taken) % ring_.size();
     queued_ -= taken;
     stats_.played_bytes += taken;

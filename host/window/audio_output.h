@@ -4,9 +4,9 @@
 // SDL's callback takes it from a small queue and converts it to whatever the device plays.
 // The queue first fills to the latency asked for before the device gets any of it. When it
 // runs dry the device hears silence and the queue fills up again before playing on, so a
-// late machine is heard as a short gap, never as a stall; when it grows past the latency by
-// more than a device buffer (the device's clock is slower than the machine's), the oldest
-// bytes are dropped.
+// late machine is heard as a short gap, never as a stall; when it grows past the latency and
+// what may come early by more than a device buffer (the device's clock is slower than the
+// machine's), the oldest bytes are dropped.
 #pragma once
 
 #include <SDL_audio.h>
@@ -33,8 +33,10 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   // Opens the default device for rate_hz mono 8-bit sound with about latency_ms from a push to
-  // the speaker, and starts it. False with SDL's reason in error.
-  bool Open(uint32_t rate_hz, int latency_ms, std::string& error);
+  // the speaker, and starts it. Bytes may be pushed up to early_ms before their time (the
+  // machine running ahead of the wall clock): the queue holds that much more before it drops
+  // any. False with SDL's reason in error.
+  bool Open(uint32_t rate_hz, int latency_ms, int early_ms, std::string& error);
 
   // Stops and closes the device.
   void Close();
@@ -55,6 +57,7 @@ class AudioOutput {
   std::vector<uint8_t> ring_;  // a ring buffer of the queued bytes
   size_t read_ = 0, queued_ = 0;
   size_t prime_bytes_ = 0;  // what the queue holds before the device plays from it
+  size_t early_bytes_ = 0;  // how far ahead of their time bytes may come
   size_t limit_bytes_ = 0;  // beyond this, the oldest bytes go
   bool priming_ = true;
   bool muted_ = false;

@@ -16,14 +16,16 @@ void RealTimePacer::CheckRunning(std::unique_lock<std::mutex>& lock) {
   if (stopped_) throw pc::MachineStop{stop_status_};
 }
 
-void RealTimePacer::SleepUntil(std::unique_lock<std::mutex>& lock, int64_t until_ns) {
+bool RealTimePacer::SleepUntil(std::unique_lock<std::mutex>& lock, int64_t until_ns) {
   for (;;) {
     CheckRunning(lock);
     const int64_t wall = WallNs(lock);
     if (wall >= until_ns || woken_) break;
     changed_.wait_until(lock, epoch_ + std::chrono::nanoseconds(until_ns));
   }
+  const bool woken = woken_;
   woken_ = false;
+  return woken;
 }
 
 int64_t RealTimePacer::DropLag(std::unique_lock<std::mutex>& lock, int64_t now_ns) {
@@ -45,7 +47,7 @@ int64_t RealTimePacer::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool bl
     CheckRunning(lock);
     const int64_t wall = DropLag(lock, now_ns);
     // Too far ahead: let the wall clock catch up to within half the lead.
-    if (now_ns - wall > kMaxLeadNs) SleepUntil(lock, now_ns - kMaxLeadNs / 2);
+    if (now_ns - wall > kMaxLeadNs + kPollLeadNs) SleepUntil(lock, now_ns - kMaxLeadNs / 2);
     return target;
   }
   polls_until_clock_read_ = 0;
@@ -57,7 +59,17 @@ int64_t RealTimePacer::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool bl
     SleepUntil(lock, std::max(wall, now_ns) + 1'000'000);
     return std::max(now_ns, WallNs(lock));
   }
-  if (wall < next_event_ns) SleepUntil(lock, next_event_ns);
+  // An event within the lead runs at once. A later one is slept to: to the event itself, so
+  // that the events after it within the lead run in the same wake; for a while after a key, to
+  // the lead's start, so that what answers the key is shown as early as the lead lets it (the
+  // key reached a machine up to a lead ahead of the wall clock).
+  if (next_event_ns - wall <= kMaxLeadNs) return std::max(now_ns, next_event_ns);
+  const bool answering_key = wall < answer_keys_until_ns_;
+  if (!SleepUntil(lock, answering_key ? next_event_ns - kMaxLeadNs : next_event_ns)) {
+    return std::max(now_ns, next_event_ns);
+  }
+  // A key woke the sleep: time goes on from the wall clock, so that the key comes in before
+  // the event, as it did.
   return std::clamp(WallNs(lock), now_ns, std::max(now_ns, next_event_ns));
 }
 
@@ -77,8 +89,9 @@ int64_t RealTimePacer::ServiceTarget(int64_t now_ns, int64_t) {
 
 void RealTimePacer::Wake() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     woken_ = true;
+    answer_keys_until_ns_ = WallNs(lock) + kAnswerKeysNs;
   }
   changed_.notify_all();
 }

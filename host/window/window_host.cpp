@@ -165,7 +165,17 @@ void Session::Publish(pc::Frame frame, bool force) {
   }
 }
 
-void Session::OnRetraceEnd(uint64_t) {
+void Session::OnRetraceEnd(uint64_t frame) {
+  {
+    // Most retraces show what the last one did (a menu waiting for a key): then only the
+    // frame's number moves on, and the screen is neither copied nor handed over. Only this
+    // thread writes latest_, so it may compare it outside the lock.
+    std::lock_guard lock(mutex_);
+    if (!video_.recording() && machine_.vga().Shows(latest_)) {
+      latest_.number = frame;
+      return;
+    }
+  }
   // Taken as the scan-out starts rather than at the retrace's start: the program draws its
   // sprites in the blank, which would otherwise wait a whole frame for the next retrace.
   pc::Frame screen = machine_.vga().Capture();
@@ -389,7 +399,8 @@ int Session::Run(const std::function<void()>& entry) {
     return kCannotOpenStatus;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-      audio_.Open(host::kWavRateHz, options_.audio_buffer_ms, error)) {
+      audio_.Open(host::kWavRateHz, options_.audio_buffer_ms,
+                  static_cast<int>(RealTimePacer::kMaxLeadNs / 1'000'000), error)) {
     audio_open_ = true;
     audio_.SetMuted(options_.mute);
   } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -170,6 +171,51 @@ TEST_F(VgaTest, GraphicsCaptureIsVideoMemoryThroughTheDac) {
   ASSERT_EQ(frame.pixels.size(), 64000u);
   EXPECT_EQ(frame.pixels.back(), 0x42);
   EXPECT_EQ(frame.dac, pc::Mode13hPalette());
+}
+
+// Shows compares the screen with a frame as a new capture would, without making one.
+TEST_F(VgaTest, ShowsTellsWhetherACaptureWouldGiveTheSamePicture) {
+  Vga& vga = machine().vga();
+  vga.SetMode(0x13);
+  uint8_t* pixels = machine().memory().Data() + 0xA0000;
+  pixels[123] = 0x42;
+  const pc::Frame frame = vga.Capture();
+  EXPECT_TRUE(vga.Shows(frame));
+  pc::Frame later = frame;
+  later.number += 5;  // another retrace of the same picture
+  EXPECT_TRUE(vga.Shows(later));
+
+  const struct {
+    const char* change;
+    std::function<void()> make, undo;
+  } cases[] = {
+      {"a pixel", [&] { pixels[63999] = 1; }, [&] { pixels[63999] = 0; }},
+      {"a DAC entry the pixels see",
+       [&] {
+         pc::Out8(0x3C8, 0xFF);
+         for (int i = 0; i < 3; ++i) pc::Out8(0x3C9, 0x3F);
+       },
+       [&] {
+         pc::Out8(0x3C8, 0xFF);
+         for (int i = 0; i < 3; ++i) pc::Out8(0x3C9, frame.dac[0xFF * 3 + i]);
+       }},
+      {"the PEL mask", [] { pc::Out8(0x3C6, 0x0F); }, [] { pc::Out8(0x3C6, 0xFF); }},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    EXPECT_FALSE(vga.Shows(frame)) << c.change;
+    EXPECT_EQ(vga.Shows(frame),
+              vga.Capture().pixels == frame.pixels && vga.Capture().dac == frame.dac)
+        << c.change;
+    c.undo();
+    EXPECT_TRUE(vga.Shows(frame)) << c.change << " undone";
+  }
+
+  // A text screen is rendered by Capture, so it never counts as the same.
+  vga.SetMode(0x03);
+  const pc::Frame text = vga.Capture();
+  EXPECT_FALSE(vga.Shows(text));
+  EXPECT_FALSE(vga.Shows(frame));
 }
 
 TEST_F(VgaTest, TextCaptureDrawsGlyphsInTheAttributesColours) {

@@ -33,7 +33,8 @@ TEST(RealTimePacerTest, PollsMoveAQuantumEachButStayWithinTheLeadOfTheWallClock)
   // 20 ms of polls take far less host time than that, so the pacer has to hold them back.
   const int64_t reached = PollUntil(pacer, 20'000'000);
   const int64_t unchecked_ns = RealTimePacer::kPollsPerClockRead * kQuantumNs;
-  EXPECT_GE(Since(start), reached - RealTimePacer::kMaxLeadNs - unchecked_ns);
+  EXPECT_GE(Since(start),
+            reached - RealTimePacer::kMaxLeadNs - RealTimePacer::kPollLeadNs - unchecked_ns);
 }
 
 TEST(RealTimePacerTest, AFullBlockSleepsToTheEventAndAWakeEndsTheSleepAtOnce) {
@@ -52,6 +53,39 @@ TEST(RealTimePacerTest, AFullBlockSleepsToTheEventAndAWakeEndsTheSleepAtOnce) {
   waker.join();
   EXPECT_LT(woken_at, 30'000'000'000);
   EXPECT_LT(Since(start), 30'000'000'000);
+}
+
+// After a sleep to an event, the events that follow within the lead run in the same wake: time
+// jumps to them at once instead of waiting for the wall clock.
+TEST(RealTimePacerTest, EventsWithinTheLeadRunWithoutASleep) {
+  RealTimePacer pacer;
+  const Clock::time_point start = Clock::now();
+  constexpr int64_t kFirstNs = 30'000'000;
+  constexpr int64_t kSecondNs = kFirstNs + RealTimePacer::kMaxLeadNs - 3'000'000;
+  EXPECT_EQ(pacer.IdleTarget(0, kFirstNs, true), kFirstNs);
+  EXPECT_GE(Since(start), kFirstNs);
+  EXPECT_EQ(pacer.IdleTarget(kFirstNs, kSecondNs, true), kSecondNs);
+  EXPECT_LT(Since(start), kSecondNs) << "the second event waited for the wall clock";
+}
+
+// A key that wakes a sleep within the lead of its event comes in first: time goes on from the
+// wall clock, not to the event (a jump would run the event before the key's interrupt).
+TEST(RealTimePacerTest, AWakeNearTheEventGoesOnFromTheWallClock) {
+  RealTimePacer pacer;
+  const Clock::time_point start = Clock::now();
+  constexpr int64_t kEventNs = 100'000'000;
+  std::atomic<int64_t> woken_at_ns = 0;
+  std::thread waker([&] {
+    std::this_thread::sleep_until(start + std::chrono::nanoseconds(kEventNs - 6'000'000));
+    pacer.Wake();
+    woken_at_ns = Since(start);
+  });
+  const int64_t reached = pacer.IdleTarget(0, kEventNs, true);
+  waker.join();
+  // A waker held up past the event leaves nothing to tell apart.
+  if (woken_at_ns < kEventNs - 2'000'000) {
+    EXPECT_LT(reached, kEventNs);
+  }
 }
 
 TEST(RealTimePacerTest, StopEndsThePollingAndTheSleepsWithTheStatus) {
