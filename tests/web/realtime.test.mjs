@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import { byteDifference } from './lib/bytes.mjs';
 import { watchedPage, withBrowser } from './lib/chromium.mjs';
 import { servePage, stats, waitForScreen, waitForState } from './lib/page.mjs';
-import { menuScreens, setupScreens } from './lib/screens.mjs';
+import { menuOnSetupScreens, menuScreens, setupScreens } from './lib/screens.mjs';
 
 const kCardRate = 45455; // bytes a second
 const kMeasuredMs = 30_000;
@@ -16,6 +16,7 @@ test(
   { timeout: 180_000 },
   async () => {
     const menu = menuScreens();
+    const onSetup = menuOnSetupScreens();
     const setup = setupScreens();
     assert.ok(
       byteDifference(menu[0].pixels, setup[0].pixels),
@@ -46,12 +47,14 @@ test(
         const begin = { at: Date.now(), stats: await stats(page) };
 
         assert.ok(await waitForScreen(page, menu, 60_000), 'the page never showed the main menu');
+        // At a person's pace: each key once the screen shows what the last one did.
         await page.keyboard.press('ArrowDown');
-        await page.keyboard.press('Enter');
         assert.ok(
-          await waitForScreen(page, setup, 20_000),
-          'Down, Enter did not show the set-up screen',
+          await waitForScreen(page, onSetup, 20_000),
+          'Down did not move the cursor to "setup"',
         );
+        await page.keyboard.press('Enter');
+        assert.ok(await waitForScreen(page, setup, 20_000), 'Enter did not show the set-up screen');
         await page.keyboard.press('Escape');
         assert.ok(await waitForScreen(page, menu, 20_000), 'Esc did not bring the main menu back');
 

@@ -99,10 +99,12 @@ export async function deterministicResult(page, run) {
   return DecodeResult(encoded);
 }
 
-// The screen the page shows now: {frame, mode, key} (key only for a graphics screen).
+// The screen the page shows now: {frame, mode, key} (key only for a graphics screen; mode
+// 'none' while the page has none yet).
 export async function shownScreen(page) {
   const s = await EvaluateWithEncoder(page, (b64) => {
     const screen = window.veldrin.screen();
+    if (!screen) return { frame: null, mode: 'none' }; // between the start and its first frame
     if (screen.mode !== 'graphics') return { frame: screen.frame, mode: screen.mode };
     return {
       frame: screen.frame,
