@@ -4,7 +4,7 @@ import { test } from 'node:test';
 
 import { byteDifference } from './lib/bytes.mjs';
 import { watchedPage, withBrowser } from './lib/chromium.mjs';
-import { servePage, waitForScreen, waitForState } from './lib/page.mjs';
+import { servePage, waitForRetraces, waitForScreen, waitForState } from './lib/page.mjs';
 import { menuOnSetupScreens, menuScreens, setupScreens } from './lib/screens.mjs';
 
 // A finger put down at (x, y0) and moved to (x, y1) in steps, then lifted.
@@ -39,6 +39,8 @@ test('a swipe down and a tap choose the set-up screen', { timeout: 150_000 }, as
         await page.touchscreen.tap(start.x + start.width / 2, start.y + start.height / 2);
         await waitForState(page, 'running', 10_000);
         assert.ok(await waitForScreen(page, menu, 60_000), 'the page never showed the main menu');
+        // At a person's pace: each touch a second after the screen shows what the last one did.
+        await waitForRetraces(page, 70, 10_000);
 
         const screen = await page.locator('#screen').boundingBox();
         const x = screen.x + screen.width / 2;
@@ -48,6 +50,7 @@ test('a swipe down and a tap choose the set-up screen', { timeout: 150_000 }, as
           await waitForScreen(page, onSetup, 20_000),
           'the swipe did not move the cursor down',
         );
+        await waitForRetraces(page, 70, 10_000);
         await page.touchscreen.tap(x, middle);
         assert.ok(await waitForScreen(page, setup, 20_000), 'the tap did not choose "setup"');
         assert.deepEqual(errors, []);

@@ -134,3 +134,12 @@ export async function waitForScreen(page, frames, timeout) {
 export function stats(page) {
   return page.evaluate(() => window.veldrin.stats());
 }
+
+// Waits until the machine has run count more retraces, as a person takes in a screen before
+// pressing a key on it.
+export async function waitForRetraces(page, count, timeout) {
+  const start = (await stats(page)).frames;
+  await page.waitForFunction((n) => window.veldrin.stats().frames >= n, start + count, {
+    timeout,
+  });
+}
