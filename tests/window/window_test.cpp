@@ -96,9 +96,12 @@ class WindowTest : public testing::Test {
     args.insert(args.end(),
                 {"--data", (dir_ / "data").string(), "--capture-dir", (dir_ / "capture").string()});
     if (!x_.Launch(args, dir_ / "audio.raw")) return false;
-    window_ = x_.WaitForWindow(20s);
-    return window_ != 0;
+    return x_.WaitForWindow(20s) != 0;
   }
+
+  // The program's window as it is now. Looked up at each use: SDL replaces the first X window
+  // by a new one when it tries an OpenGL renderer, so an id taken at the start may have gone.
+  unsigned long Window() { return x_.WaitForWindow(10s); }
 
   static bool OneOf(const std::optional<Picture>& shot, const std::vector<Picture>& frames) {
     return shot && std::any_of(frames.begin(), frames.end(), [&](const Picture& f) {
@@ -122,7 +125,6 @@ class WindowTest : public testing::Test {
   fs::path dir_;
   std::error_code ec_;
   bool have_data_ = false;
-  unsigned long window_ = 0;
   fs::path latest_raw_;
 };
 
@@ -139,7 +141,7 @@ TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFram
   ASSERT_TRUE(LaunchWindow());
   ASSERT_TRUE(OneOf(ScreenshotShowing(menu, 30s), menu))
       << "the window never showed the headless run's main menu";
-  EXPECT_EQ(x_.WindowName(window_), "VeldriN");  // a machine that suits the intro explains nothing
+  EXPECT_EQ(x_.WindowName(Window()), "VeldriN");  // a machine that suits the intro explains nothing
 
   x_.Press("Down");
   x_.Press("Return");
@@ -156,7 +158,7 @@ TEST_F(WindowTest, KeysDriveTheMenuToSetUpAndBackAndScreenshotsEqualHeadlessFram
 
   x_.Press("Escape");
   EXPECT_TRUE(OneOf(ScreenshotShowing(menu, 10s), menu)) << "Esc did not bring the main menu back";
-  x_.RequestClose(window_);
+  x_.RequestClose(Window());
   EXPECT_EQ(x_.WaitForExit(10s), 0);
 }
 
@@ -177,7 +179,7 @@ TEST_F(WindowTest, ThreeQuickTapsMoveTheCursorThreeRows) {
   x_.QuickTaps("Down", 3);
   EXPECT_TRUE(OneOf(ScreenshotShowing(last_row, 10s), last_row))
       << "three quick taps did not bring the cursor to the last row";
-  x_.RequestClose(window_);
+  x_.RequestClose(Window());
   EXPECT_EQ(x_.WaitForExit(10s), 0);
 }
 
@@ -203,7 +205,7 @@ TEST_F(WindowTest, DiskAudioCarriesTheHeadlessSound) {
   // or two per second, so nothing is dropped or repeated in these seconds.
   ASSERT_TRUE(LaunchWindow({"--audio-buffer", "200"}));
   std::this_thread::sleep_for(6s);
-  x_.RequestClose(window_);
+  x_.RequestClose(Window());
   ASSERT_EQ(x_.WaitForExit(10s), 0);
   const std::vector<uint8_t> played = ReadBytes(dir_ / "audio.raw");
 
@@ -221,7 +223,7 @@ TEST_F(WindowTest, DiskAudioCarriesTheHeadlessSound) {
 TEST_F(WindowTest, SurvivesResizingAndFullScreenToggles) {
   ASSERT_TRUE(LaunchWindow({"--window-size", "800x600"}));
   for (auto [w, h] : {std::pair{1000, 500}, {640, 480}, {1200, 1000}, {700, 900}}) {
-    x_.Resize(window_, w, h);
+    x_.Resize(Window(), w, h);
     std::this_thread::sleep_for(200ms);
   }
   x_.Chord("alt+Return");
@@ -232,7 +234,7 @@ TEST_F(WindowTest, SurvivesResizingAndFullScreenToggles) {
   const std::optional<Picture> shot = WindowScreenshot();
   ASSERT_TRUE(shot) << "no screenshot after resizing";
   EXPECT_TRUE(shot->width == 320 || shot->width == 640);
-  x_.RequestClose(window_);
+  x_.RequestClose(Window());
   EXPECT_EQ(x_.WaitForExit(10s), 0);
 }
 
@@ -244,7 +246,7 @@ TEST_F(WindowTest, AnExplanationShowsInTheTitleAndInABarAboveThePicture) {
   for (auto end = std::chrono::steady_clock::now() + 30s;
        title.find("IRQ 5") == std::string::npos && std::chrono::steady_clock::now() < end;
        std::this_thread::sleep_for(100ms)) {
-    title = x_.WindowName(window_);
+    title = x_.WindowName(Window());
   }
   EXPECT_NE(title.find("The program set up IRQ 5"), std::string::npos) << title;
   EXPECT_NE(title.find("--sb 220,5,1"), std::string::npos) << title;
@@ -252,7 +254,7 @@ TEST_F(WindowTest, AnExplanationShowsInTheTitleAndInABarAboveThePicture) {
   // The bar's dark grey runs across the top rows; the picture starts below it, its 4:3 shape
   // intact: 720 minus the bar high, as wide as 4:3 makes it, centred.
   std::this_thread::sleep_for(500ms);
-  const std::optional<XvfbSession::Pixels> pixels = x_.WindowPixels(window_);
+  const std::optional<XvfbSession::Pixels> pixels = x_.WindowPixels(Window());
   ASSERT_TRUE(pixels);
   ASSERT_EQ(pixels->width, 960);
   constexpr uint32_t kBarGrey = 0x303030;
@@ -273,7 +275,7 @@ TEST_F(WindowTest, AnExplanationShowsInTheTitleAndInABarAboveThePicture) {
 TEST_F(WindowTest, CloseRequestFromTheWindowManagerEndsTheProcess) {
   ASSERT_TRUE(LaunchWindow());
   std::this_thread::sleep_for(1s);
-  x_.RequestClose(window_);
+  x_.RequestClose(Window());
   EXPECT_EQ(x_.WaitForExit(5s), 0);
 }
 
@@ -322,7 +324,7 @@ TEST_F(WindowTest, QuitCloseAndSignalsEndALongDosService) {
   fs::resize_file(dir_ / "data" / "SMENU.PCX", 1ull << 30);
   const std::function<void()> stops[] = {
       [&] { x_.Chord("ctrl+F9"); },
-      [&] { x_.RequestClose(window_); },
+      [&] { x_.RequestClose(Window()); },
       [&] { x_.Signal(SIGINT); },
   };
   const int statuses[] = {0, 0, 130};
@@ -340,7 +342,7 @@ TEST_F(WindowTest, StatsThatCannotBeWrittenMakeTheStatusOne) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ASSERT_TRUE(LaunchWindow({"--window-stats", "/dev/full"}));
   std::this_thread::sleep_for(1s);
-  x_.RequestClose(window_);
+  x_.RequestClose(Window());
   EXPECT_EQ(ExitOrKill(x_, 10s), 1);
 }
 
