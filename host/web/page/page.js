@@ -386,9 +386,13 @@
     held.clear();
   });
 
+  // A touch gesture stands for a key pressed and let go as a person does: held for 100 ms
+  // (seven retraces), so that the intro, which reads the keyboard once a retrace, sees the press
+  // at several reads whatever the phase of the frame the gesture ended in.
+  const kTouchKeyMs = 100;
   function tapKey(code) {
     sendKey(code, 0);
-    sendKey(code, 2);
+    setTimeout(() => sendKey(code, 2), kTouchKeyMs);
   }
 
   let touch = null; // where a touch began, and the most fingers it had: {x, y, fingers}
