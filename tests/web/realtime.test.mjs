@@ -5,7 +5,14 @@ import { test } from 'node:test';
 
 import { byteDifference } from './lib/bytes.mjs';
 import { watchedPage, withBrowser } from './lib/chromium.mjs';
-import { servePage, stats, waitForRetraces, waitForScreen, waitForState } from './lib/page.mjs';
+import {
+  pressKey,
+  servePage,
+  stats,
+  waitForRetraces,
+  waitForScreen,
+  waitForState,
+} from './lib/page.mjs';
 import { menuOnSetupScreens, menuScreens, setupScreens } from './lib/screens.mjs';
 
 const kCardRate = 45455; // bytes a second
@@ -49,16 +56,16 @@ test(
         assert.ok(await waitForScreen(page, menu, 60_000), 'the page never showed the main menu');
         // At a person's pace: each key a second after the screen shows what the last one did.
         await waitForRetraces(page, 70, 10_000);
-        await page.keyboard.press('ArrowDown');
+        await pressKey(page, 'ArrowDown');
         assert.ok(
           await waitForScreen(page, onSetup, 20_000),
           'Down did not move the cursor to "setup"',
         );
         await waitForRetraces(page, 70, 10_000);
-        await page.keyboard.press('Enter');
+        await pressKey(page, 'Enter');
         assert.ok(await waitForScreen(page, setup, 20_000), 'Enter did not show the set-up screen');
         await waitForRetraces(page, 70, 10_000);
-        await page.keyboard.press('Escape');
+        await pressKey(page, 'Escape');
         assert.ok(await waitForScreen(page, menu, 20_000), 'Esc did not bring the main menu back');
 
         // The sound is judged over 30 s of the card's clock from the start, keys and all.

@@ -143,3 +143,10 @@ export async function waitForRetraces(page, count, timeout) {
     timeout,
   });
 }
+
+// A key pressed and let go as a person does, held for seven retraces (100 ms).
+export async function pressKey(page, key) {
+  await page.keyboard.down(key);
+  await waitForRetraces(page, 7, 10_000);
+  await page.keyboard.up(key);
+}
