@@ -80,18 +80,19 @@ bool KeyTaps::Due(const Event& event) const {
   return true;
 }
 
-void KeyTaps::Emit(const Event& event) {
-  if (event.kind == Kind::kPress) sent_[event.key] = frame_;
+void KeyTaps::Emit(const Event& event, bool at_retrace_start) {
+  const uint64_t stands_from = at_retrace_start ? frame_ : frame_ + 1;
+  if (event.kind == Kind::kPress) sent_[event.key] = stands_from;
   if (event.kind == Kind::kRelease) {
     sent_.erase(event.key);
-    released_at_ = frame_;
+    released_at_ = stands_from;
   }
   sink_(event.bytes);
 }
 
 void KeyTaps::EmitDue() {
   while (!waiting_.empty() && Due(waiting_.front())) {
-    Emit(waiting_.front());
+    Emit(waiting_.front(), true);
     waiting_.pop_front();
   }
 }
@@ -100,13 +101,13 @@ void KeyTaps::Send(std::span<const uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   for (Event& event : Split(bytes)) {
     if (waiting_.empty() && Due(event)) {
-      Emit(event);
+      Emit(event, false);
     } else if (event.kind != Kind::kRepeat) {
       waiting_.push_back(std::move(event));
     }
   }
   if (waiting_.size() > kMaxWaiting) {
-    for (const Event& event : waiting_) Emit(event);
+    for (const Event& event : waiting_) Emit(event, false);
     waiting_.clear();
   }
 }

@@ -5,7 +5,9 @@
 // same retrace or the next (a remote desktop, a tool that sends both at once) would show it
 // only the break. Between a front end's key events and the keyboard controller, KeyTaps holds
 // such a release back until its press has stood for two retraces, and a press that follows a
-// release too soon until that release has stood for two, so each byte is seen. Events keep
+// release too soon until that release has stood for two, so each byte is seen. A byte sent
+// between retraces stands from the next retrace start: it may have come just after the
+// program's look in this one. Events keep
 // their order; a typematic repeat that arrives while events wait is dropped, as it would only
 // add delay, and one that arrives sooner than a keyboard repeats is taken as the release and
 // the new press it stands for. Keys held and released at a person's pace pass at
@@ -59,15 +61,18 @@ class KeyTaps {
   // The key's press is waiting, or was sent less than kFirstRepeatRetraces ago.
   bool PressIsFresh(uint16_t key) const;
   bool Due(const Event& event) const;
-  void Emit(const Event& event);
+  // Sends event. Its byte stands from the first retrace start the program's frame check can
+  // follow: this one when sent at a retrace's start, else the next, since a byte sent between
+  // retraces may come just after the program looked.
+  void Emit(const Event& event, bool at_retrace_start);
   void EmitDue();
 
   Sink sink_;
   std::mutex mutex_;
-  uint64_t frame_ = 0;                   // the latest retrace
-  std::set<uint16_t> held_;              // keys down, as the events arrived
-  std::map<uint16_t, uint64_t> sent_;    // keys whose press was sent, and at which retrace
-  std::optional<uint64_t> released_at_;  // when the last release was sent
+  uint64_t frame_ = 0;                 // the latest retrace
+  std::set<uint16_t> held_;            // keys down, as the events arrived
+  std::map<uint16_t, uint64_t> sent_;  // keys whose press was sent, and the retrace it stands from
+  std::optional<uint64_t> released_at_;  // the retrace the last release stands from
   std::deque<Event> waiting_;
 };
 
