@@ -11,7 +11,7 @@
 // it runs on the virtual clock as fast as it goes and yields only to read its messages.
 //
 // Messages from the page: load, create, start, tick, key, stop, record, deterministic.
-// Messages to the page: ready, failed, created, frame, ended, recorded, result.
+// Messages to the page: ready, failed, created, frame, retrace, ended, recorded, result.
 'use strict';
 
 // The machine runs this far ahead of the audio clock: about the time the card's bytes wait in
@@ -25,7 +25,6 @@ let running = null; // 'session', 'deterministic' or null
 let audioPort = null; // to and from the AudioWorklet, while sound plays
 let audioReport = { received: 0, bufferedBytes: 0, underruns: 0, time: 0 };
 let audioBase = null; // the audio clock's time at the session's start
-let lastFrame = -1;
 const figures = { cpuMs: 0, windowStart: 0, cpuMsPerSecond: 0, longestSliceMs: 0 };
 
 const yieldChannel = new MessageChannel();
@@ -84,10 +83,44 @@ function readScreen() {
   };
 }
 
+// The last screen sent to the page. A retrace whose picture is the one already sent costs the
+// page no drawing: only its number goes, so that the page's frame count stays current.
+const sent = { frame: -1, mode: 0, pixels: new Uint8Array(0), palette: new Uint8Array(768) };
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 function sendScreen(force) {
-  if (!force && M._veldrin_screen_frame() === lastFrame) return;
-  const screen = readScreen();
-  lastFrame = screen.frame;
+  if (!force && M._veldrin_screen_frame() === sent.frame) return;
+  M._veldrin_screen_refresh();
+  const frame = M._veldrin_screen_frame();
+  const mode = M._veldrin_screen_mode();
+  const width = M._veldrin_screen_width();
+  const height = M._veldrin_screen_height();
+  const pixelsAt = M._veldrin_screen_pixels();
+  const paletteAt = M._veldrin_screen_palette();
+  const pixels = M.HEAPU8.subarray(pixelsAt, pixelsAt + width * height);
+  const palette = M.HEAPU8.subarray(paletteAt, paletteAt + 768);
+  sent.frame = frame;
+  if (!force && mode === sent.mode && sameBytes(pixels, sent.pixels) && sameBytes(palette, sent.palette)) {
+    postMessage({ type: 'retrace', frame, stats: stats() });
+    return;
+  }
+  sent.mode = mode;
+  if (sent.pixels.length !== pixels.length) sent.pixels = new Uint8Array(pixels.length);
+  sent.pixels.set(pixels);
+  sent.palette.set(palette);
+  const screen = {
+    frame,
+    mode: mode === 0x13 ? 'graphics' : 'text',
+    width,
+    height,
+    pixels: pixels.slice(),
+    palette: palette.slice(),
+  };
   postMessage({ type: 'frame', screen, stats: stats() }, [screen.pixels.buffer, screen.palette.buffer]);
 }
 
@@ -247,7 +280,7 @@ const handlers = {
   },
   create() {
     const errors = text(call('veldrin_session_create', '', ''));
-    lastFrame = -1;
+    sent.frame = -1;
     sendScreen(true);
     postMessage({ type: 'created', errors });
   },

@@ -92,6 +92,13 @@
       case 'frame':
         shown = message.screen;
         machineStats = message.stats;
+        requestPaint();
+        updatePanel();
+        break;
+      case 'retrace': // a retrace that left the picture as it was
+        if (shown) shown.frame = message.frame;
+        machineStats = message.stats;
+        updatePanel();
         break;
       case 'created':
         if (message.errors) note(message.errors.replace(/\n/g, '; '));
@@ -122,9 +129,12 @@
 
   const picture = document.createElement('canvas'); // the machine's own pixels
   const pictureContext = picture.getContext('2d');
-  const sharp = document.createElement('canvas'); // nearest neighbour to whole multiples
-  const sharpContext = sharp.getContext('2d');
-  let drawnFrame = -1;
+  let image = null; // the picture's RGBA, reused from frame to frame
+  let image32 = null;
+  // The palette as RGBA words, so that a pixel is one copy whatever the byte order.
+  const colours = new Uint8Array(256 * 4);
+  const colours32 = new Uint32Array(colours.buffer);
+  let drawn = null; // the screen last painted
   let layoutChanged = true;
 
   function rgba(shown) {
@@ -155,32 +165,69 @@
     };
   }
 
+  // The canvas holds the picture at whole multiples of its pixels (nearest neighbour) and is
+  // placed at 4:3 on the page, where the browser scales it smoothly to the shown size: a change
+  // of the picture costs one small conversion and one blit, a still picture costs nothing.
+  function placeCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(window.innerWidth * ratio));
+    const height = Math.max(1, Math.round(window.innerHeight * ratio));
+    const layout = layOut(shown.width, shown.height, width, height);
+    const canvasWidth = shown.width * layout.multipleX;
+    const canvasHeight = shown.height * layout.multipleY;
+    if (canvas.width !== canvasWidth || canvas.height !== canvasHeight) {
+      canvas.width = canvasWidth;
+      canvas.height = canvasHeight;
+    }
+    canvas.style.left = `${layout.x / ratio}px`;
+    canvas.style.top = `${layout.y / ratio}px`;
+    canvas.style.width = `${layout.w / ratio}px`;
+    canvas.style.height = `${layout.h / ratio}px`;
+  }
+
   function draw(force) {
     if (!shown || !shown.width) return;
-    if (!force && !layoutChanged && shown.frame === drawnFrame) return;
-    drawnFrame = shown.frame;
-    layoutChanged = false;
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    if (picture.width !== shown.width || picture.height !== shown.height) {
+    if (!force && !layoutChanged && shown === drawn) return;
+    const sizeChanged = !image || image.width !== shown.width || image.height !== shown.height;
+    if (sizeChanged) {
+      image = new ImageData(shown.width, shown.height);
+      image32 = new Uint32Array(image.data.buffer);
       picture.width = shown.width;
       picture.height = shown.height;
     }
-    pictureContext.putImageData(new ImageData(rgba(shown), shown.width, shown.height), 0, 0);
-    const layout = layOut(shown.width, shown.height, width, height);
-    sharp.width = shown.width * layout.multipleX;
-    sharp.height = shown.height * layout.multipleY;
-    sharpContext.imageSmoothingEnabled = false;
-    sharpContext.drawImage(picture, 0, 0, sharp.width, sharp.height);
-    context2d.fillStyle = '#000';
-    context2d.fillRect(0, 0, width, height);
-    context2d.imageSmoothingEnabled = true;
-    context2d.drawImage(sharp, layout.x, layout.y, layout.w, layout.h);
+    if (sizeChanged || layoutChanged) placeCanvas();
+    drawn = shown;
+    layoutChanged = false;
+    const p = shown.palette;
+    for (let i = 0; i < 256; ++i) {
+      colours[i * 4] = p[i * 3];
+      colours[i * 4 + 1] = p[i * 3 + 1];
+      colours[i * 4 + 2] = p[i * 3 + 2];
+      colours[i * 4 + 3] = 255;
+    }
+    const pixels = shown.pixels;
+    for (let i = 0; i < pixels.length; ++i) image32[i] = colours32[pixels[i]];
+    pictureContext.putImageData(image, 0, 0);
+    context2d.imageSmoothingEnabled = false;
+    context2d.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  }
+
+  // Paints at the next animation frame, once however many screens came meanwhile.
+  let paintRequested = false;
+  function requestPaint() {
+    if (paintRequested) return;
+    paintRequested = true;
+    requestAnimationFrame(onAnimationFrame);
+  }
+
+  function onAnimationFrame() {
+    paintRequested = false;
+    // Without sound the display's frames are the machine's clock: they go on while it runs.
+    if (api.state === 'running' && !audio) {
+      post({ type: 'tick', clockMs: displayClock.now() });
+      requestPaint();
+    }
+    draw(false);
   }
 
   function screen() {
@@ -192,6 +239,7 @@
 
   window.addEventListener('resize', () => {
     layoutChanged = true;
+    requestPaint();
   });
 
   // ---- The clock ----------------------------------------------------------------------------
@@ -302,6 +350,7 @@
     }
     displayClock.restart();
     setState('running');
+    requestPaint(); // the display's clock, when there is no sound
     if (audio) {
       // The AudioWorklet and the machine's worker talk through a channel of their own.
       const channel = new MessageChannel();
@@ -328,13 +377,6 @@
     setState('waiting');
     draw(true);
     await start(true);
-  }
-
-  function animate() {
-    if (api.state === 'running' && !audio) post({ type: 'tick', clockMs: displayClock.now() });
-    draw(false);
-    updatePanel();
-    requestAnimationFrame(animate);
   }
 
   // ---- Keys and touch -----------------------------------------------------------------------
@@ -429,6 +471,7 @@
   }
   document.addEventListener('fullscreenchange', () => {
     layoutChanged = true;
+    requestPaint();
   });
 
   let captureNumber = 0;
@@ -600,7 +643,6 @@
     const created = await sessionReady;
     draw(true);
     readyResolve();
-    requestAnimationFrame(animate);
     if (created && parameters.has('autostart')) start(false);
   }
 
