@@ -57,7 +57,15 @@ export function nativeScreens(keys, first, count) {
 }
 
 // The launcher's word on a key script: its error message, or null when it takes the script.
+// A script it takes runs a retrace on a copy of the built data, never in the user's own folder.
 export function nativeKeyScriptError(keys) {
-  const run = Launch(['--headless', '--max-frames', '1', '--keys', keys]);
-  return run.status === 2 ? run.stderr.toString().trim() : null;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'veldrin-native-'));
+  try {
+    fs.cpSync(Setting('VELDRIN_DATA_DIR'), path.join(dir, 'data'), { recursive: true });
+    const run = Launch(['--headless', '--data', path.join(dir, 'data'), '--max-frames', '1',
+      '--keys', keys]);
+    return run.status === 2 ? run.stderr.toString().trim() : null;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
