@@ -19,6 +19,21 @@ struct Outputs {
 
 class HeadlessTest : public HostTest {
  protected:
+  // A recorder on a machine of its own over data, keeping no screenshots.
+  struct RecorderRun {
+    RecorderRun(const std::string& data, const host::LaunchOptions& options, std::ostream& out)
+        : machine(Config(data)),
+          recorder(machine, options, out,
+                   [](const host::Screenshot&, const pc::Frame&, std::string&) { return true; }) {}
+    static pc::MachineConfig Config(const std::string& data) {
+      pc::MachineConfig config;
+      config.data_dir = data;
+      return config;
+    }
+    pc::Machine machine;
+    host::Recorder recorder;
+  };
+
   // A run with every output, keys as given, and the extra options.
   Outputs Launch(const std::string& name, const std::string& keys = "5:Enter 12:Up",
                  std::vector<std::string> extra = {}) {
@@ -148,13 +163,9 @@ TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFile
   host::LaunchOptions options;
   options.wav = Path("stream.wav");
   options.console = Path("stream.con");
-  pc::MachineConfig config;
-  config.data_dir = Path("data");
-  pc::Machine machine(config);
   std::ostringstream out, err;
-  host::Recorder recorder(
-      machine, options, out,
-      [](const host::Screenshot&, const pc::Frame&, std::string&) { return true; });
+  RecorderRun run(Path("data"), options, out);
+  host::Recorder& recorder = run.recorder;
   ASSERT_TRUE(recorder.Start(err)) << err.str();
   const std::vector<uint8_t> block(1 << 16, 0x42);
   for (int i = 0; i < 64; ++i) recorder.OnSound(block);
@@ -183,13 +194,9 @@ TEST_F(HeadlessTest, TheTerminalsOutputEndsWithALineFeed) {
     SCOPED_TRACE(c.printed);
     host::LaunchOptions options;
     options.console = Path("end.con");
-    pc::MachineConfig config;
-    config.data_dir = Path("data");
-    pc::Machine machine(config);
     std::ostringstream out, err;
-    host::Recorder recorder(
-        machine, options, out,
-        [](const host::Screenshot&, const pc::Frame&, std::string&) { return true; });
+    RecorderRun run(Path("data"), options, out);
+    host::Recorder& recorder = run.recorder;
     ASSERT_TRUE(recorder.Start(err)) << err.str();
     for (const char* p = c.printed; *p; ++p) recorder.OnConsole(static_cast<uint8_t>(*p));
     recorder.Finish(err);
