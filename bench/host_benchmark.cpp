@@ -48,8 +48,8 @@ void BM_HeadlessTenSeconds(benchmark::State& state) {
   const std::filesystem::path data = Scratch("data");
   std::filesystem::create_directories(data);
   host::Program program;
-  program.data_image = DataSegmentImage();
-  program.entry = [] { ProgramEntry(WaitFrames); };
+  program.description.data_image = DataSegmentImage();
+  program.description.entry = [] { ProgramEntry(WaitFrames); };
   for (auto _ : state) {
     std::ostringstream out, err;
     benchmark::DoNotOptimize(

@@ -149,7 +149,7 @@ class Explainer {
 
   std::string operator()(const pc::FileOversized& o) const {
     return "The program read " + o.name + ", " + Amount(o.size_bytes) + ", far more than a " +
-           std::string(pc::KindOf(o.name).name) + " holds (at most " + Amount(o.limit_bytes) +
+           o.kind + " holds (at most " + Amount(o.limit_bytes) +
            "): it is probably not the file meant; put the right one in " + Folder() + ".";
   }
 

@@ -19,13 +19,15 @@ namespace host {
 
 namespace {
 
-bool HoldsConfigFile(const std::filesystem::path& dir) {
+bool HoldsFile(const std::filesystem::path& dir, std::string wanted) {
+  std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (name == "VELDRIN.CFG") return true;
+    if (name == wanted) return true;
   }
   return false;
 }
@@ -63,9 +65,10 @@ std::string HelpFooter(const Program& program,
 
 std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& given,
                                     const std::filesystem::path& current,
-                                    const std::filesystem::path& user) {
+                                    const std::filesystem::path& user,
+                                    const std::string& settings_file) {
   if (given) return *given;
-  return HoldsConfigFile(current) ? current : user;
+  return !settings_file.empty() && HoldsFile(current, settings_file) ? current : user;
 }
 
 int Launch(const std::vector<std::string>& args, const Program& program, std::ostream& out,
@@ -81,7 +84,8 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
       options.reset_data && user_dir
           ? *user_dir
           : ChooseDataDir(options.data_dir, std::filesystem::current_path(ec),
-                          user_dir.value_or(std::filesystem::path()));
+                          user_dir.value_or(std::filesystem::path()),
+                          program.description.settings_file);
   if (data_dir.empty()) {
     err << "veldrin: no data folder: neither XDG_DATA_HOME nor HOME names an absolute folder "
            "(give one with --data)\n";
@@ -114,7 +118,7 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
     return [signals] { return signals->status(); };
   };
   return RunRecorded(
-      data_dir, program.data_image, program.entry, program.front_end, options,
+      data_dir, program.description, program.front_end, options,
       [](const Screenshot& shot, const pc::Frame& picture, std::string& error) {
         return WritePng(shot.file, picture, error);
       },

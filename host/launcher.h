@@ -12,13 +12,13 @@
 #include "host/options.h"
 #include "host/recorded_run.h"
 #include "platform/machine.h"
+#include "program/description.h"
 
 namespace host {
 
-// What the machine runs: the initial data segment, and the code DOS enters.
+// What the launcher runs, and how.
 struct Program {
-  std::vector<uint8_t> data_image;
-  std::function<void()> entry;
+  program::Description description;
   // Runs the machine with the launcher's host (headless or in a window); null: machine.Run.
   FrontEnd front_end;
   std::string help_footer;  // after the options in --help
@@ -32,10 +32,12 @@ struct Program {
 inline constexpr int kBadOptionStatus = 2;
 
 // The directory that stands for DOS's current directory: given (--data), else current when it
-// holds VELDRIN.CFG (in any case of letters, as DOS matches names), else the user's own.
+// holds the program's settings file (in any case of letters, as DOS matches names), else the
+// user's own.
 std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& given,
                                     const std::filesystem::path& current,
-                                    const std::filesystem::path& user);
+                                    const std::filesystem::path& user,
+                                    const std::string& settings_file);
 
 // Runs program as args (without the program name) ask; the console goes to out as UTF-8,
 // errors to err, one line each. Returns the exit status.

@@ -6,13 +6,11 @@
 #include "host/launcher.h"
 #include "host/window/front_end.h"
 #include "host/window/key_router.h"
-#include "intro/main_flow.h"
-#include "startup/data_segment.h"
-#include "startup/program_entry.h"
+#include "program/veldrin.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const host::Program program{DataSegmentImage(), [] { ProgramEntry(IntroMain); },
-                              window::RunFrontEnd, window::HotkeyHelp(), std::nullopt};
+  const host::Program program{program::Veldrin(), window::RunFrontEnd, window::HotkeyHelp(),
+                              std::nullopt};
   return host::Launch(args, program, std::cout, std::cerr);
 }

@@ -8,18 +8,26 @@
 
 namespace host {
 
-int RunRecorded(const std::filesystem::path& data_dir, std::span<const uint8_t> data_image,
-                const std::function<void()>& entry, const FrontEnd& front_end,
-                const LaunchOptions& options, const ScreenshotWriter& write_screenshot,
-                std::ostream& out, std::ostream& err, const Watch& watch) {
+pc::MachineConfig MachineFor(const program::Description& program,
+                             const std::filesystem::path& data_dir,
+                             const std::optional<pc::SoundBlasterConfig>& card,
+                             uint32_t memory_kb) {
   pc::MachineConfig config;
   config.data_dir = data_dir;
-  config.sound_blaster = options.sound_blaster;
-  config.memory_kb = options.memory_kb;
+  config.sound_blaster = card;
+  config.memory_kb = memory_kb;
+  config.file_kinds = program.file_kinds;
+  return config;
+}
+
+int RunRecorded(const std::filesystem::path& data_dir, const program::Description& program,
+                const FrontEnd& front_end, const LaunchOptions& options,
+                const ScreenshotWriter& write_screenshot, std::ostream& out, std::ostream& err,
+                const Watch& watch) {
   std::optional<pc::Machine> machine;
   try {
-    machine.emplace(config);
-    machine->LoadProgram(data_image);
+    machine.emplace(MachineFor(program, data_dir, options.sound_blaster, options.memory_kb));
+    machine->LoadProgram(program.data_image);
   } catch (const std::exception& e) {
     err << "veldrin: the machine cannot start: " << e.what() << "\n";
     return kCannotRunStatus;
@@ -31,7 +39,8 @@ int RunRecorded(const std::filesystem::path& data_dir, std::span<const uint8_t> 
   const std::function<int()> watched = watch ? watch(*machine) : nullptr;
   // The front end runs the machine: in a window, or headless on the virtual clock; without one,
   // every run is headless.
-  int status = front_end ? front_end(*machine, entry, recorder, options, err) : machine->Run(entry);
+  int status = front_end ? front_end(*machine, program.entry, recorder, options, err)
+                         : machine->Run(program.entry);
   // The card's bytes reach the host at each retrace; those played since the last one as well.
   machine->FlushSound();
   if (machine->fault())

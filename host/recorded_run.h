@@ -11,6 +11,7 @@
 #include "host/launch_options.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
+#include "program/description.h"
 
 namespace host {
 
@@ -28,14 +29,20 @@ using Watch = std::function<std::function<int()>(pc::Machine& machine)>;
 // The launcher's status for a machine that cannot start or an output that cannot be written.
 inline constexpr int kCannotRunStatus = 1;
 
-// Builds the machine on data_dir with options' card and memory, loads data_image and runs entry
-// through front_end (null: machine.Run, on the virtual clock). The console goes to out as UTF-8,
-// errors and (unless options.quiet) the explanations of what the machine saw go wrong to err,
-// one line each. Returns the exit status: the program's, the front end's, the watch's, or
-// kCannotRunStatus.
-int RunRecorded(const std::filesystem::path& data_dir, std::span<const uint8_t> data_image,
-                const std::function<void()>& entry, const FrontEnd& front_end,
-                const LaunchOptions& options, const ScreenshotWriter& write_screenshot,
-                std::ostream& out, std::ostream& err, const Watch& watch = {});
+// The machine a host builds for program: DOS's current directory data_dir, the card and the
+// memory asked for, the program's kinds of data files.
+pc::MachineConfig MachineFor(const program::Description& program,
+                             const std::filesystem::path& data_dir,
+                             const std::optional<pc::SoundBlasterConfig>& card, uint32_t memory_kb);
+
+// Builds the machine on data_dir with options' card and memory, loads the program's data image
+// and runs its entry through front_end (null: machine.Run, on the virtual clock). The console goes
+// to out as UTF-8, errors and (unless options.quiet) the explanations of what the machine saw go
+// wrong to err, one line each. Returns the exit status: the program's, the front end's, the
+// watch's, or kCannotRunStatus.
+int RunRecorded(const std::filesystem::path& data_dir, const program::Description& program,
+                const FrontEnd& front_end, const LaunchOptions& options,
+                const ScreenshotWriter& write_screenshot, std::ostream& out, std::ostream& err,
+                const Watch& watch = {});
 
 }  // namespace host

@@ -71,10 +71,10 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
         return;
       }
       handle_names_[result.ax] = name;
-      const uint64_t limit = KindOf(name).limit_bytes;
+      const FileKind* kind = KindOf(name, machine_.config().file_kinds);
       const std::optional<uint32_t> size = handles_[result.ax]->file->Size();
-      if (reads && limit && size && *size > limit) {
-        machine_.Observe(FileOversized{name, *size, limit});
+      if (reads && kind && size && *size > kind->limit_bytes) {
+        machine_.Observe(FileOversized{name, *size, kind->limit_bytes, kind->name});
       }
       return;
     }

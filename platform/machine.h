@@ -44,6 +44,8 @@ struct MachineConfig {
   std::filesystem::path data_dir;  // stands for the current directory of drive C:
   std::optional<SoundBlasterConfig> sound_blaster = SoundBlasterConfig{};
   uint32_t memory_kb = 640;  // conventional memory: the DOS arena ends at memory_kb * 64 paragraphs
+  // The program's kinds of data files: a file read far beyond its kind's size is observed.
+  std::vector<FileKind> file_kinds;
 };
 
 // Where the program's memory block lies, as DOS built it.

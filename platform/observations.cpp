@@ -1,42 +1,25 @@
 #include "platform/observations.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace pc {
 
-namespace {
-
-struct Kind {
-  std::array<std::string_view, 5> extensions;  // unused places empty
-  FileKind kind;
-};
-
-constexpr uint64_t kKiB = 1024, kMiB = 1024 * kKiB;
-constexpr Kind kKinds[] = {
-    {{"PCX", "BMP", "GIF", "LBM"}, {"picture", 1 * kMiB}},
-    {{"S3M", "MOD", "XM", "MTM", "IT"}, {"module", 4 * kMiB}},
-    {{"TXT", "CFG", "INI", "DOC", "NFO"}, {"text or settings file", 256 * kKiB}},
-};
-
-}  // namespace
-
-FileKind KindOf(std::string_view name) {
+const FileKind* KindOf(std::string_view name, std::span<const FileKind> kinds) {
   const size_t slash = name.find_last_of("\\/:");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == name.size()) return {};
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return nullptr;
   std::string extension(name.substr(dot + 1));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  for (const Kind& kind : kKinds) {
+  for (const FileKind& kind : kinds) {
     if (std::find(kind.extensions.begin(), kind.extensions.end(), extension) !=
         kind.extensions.end()) {
-      return kind.kind;
+      return &kind;
     }
   }
-  return {};
+  return nullptr;
 }
 
 bool Observations::Report(Observation o) {

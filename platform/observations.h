@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,6 +52,7 @@ struct FileOversized {
   std::string name;
   uint64_t size_bytes = 0;
   uint64_t limit_bytes = 0;
+  std::string kind;  // the kind's name
   friend bool operator==(const FileOversized&, const FileOversized&) = default;
 };
 
@@ -66,14 +68,15 @@ struct FileNotWritten {
 using Observation = std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice,
                                  MemoryRefused, FileMissing, FileOversized, FileNotWritten>;
 
-// A kind of file, by its name's extension, and the most bytes one plausibly holds: pictures
-// (PCX, BMP, GIF, LBM) 1 MB, modules (S3M, MOD, XM, MTM, IT) 4 MB, texts and settings (TXT,
-// CFG, INI, DOC, NFO) 256 KB. Any other name is of no known kind: its limit is 0.
+// A kind of file the program reads, by its name's extensions (upper case), and the most bytes
+// one plausibly holds ("picture", PCX, 1 MB). The program's description names its kinds.
 struct FileKind {
-  std::string_view name;
+  std::vector<std::string> extensions;
+  std::string name;
   uint64_t limit_bytes = 0;
 };
-FileKind KindOf(std::string_view file_name);
+// The kind of file_name (a DOS path; its extension in any case) among kinds, or null.
+const FileKind* KindOf(std::string_view file_name, std::span<const FileKind> kinds);
 
 // Every observation once, in the order first seen.
 class Observations {

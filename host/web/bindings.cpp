@@ -23,9 +23,7 @@
 #include "host/recorded_run.h"
 #include "host/web/deterministic_run.h"
 #include "host/web/page_session.h"
-#include "intro/main_flow.h"
-#include "startup/data_segment.h"
-#include "startup/program_entry.h"
+#include "program/veldrin.h"
 
 extern "C" void veldrin_yield();
 
@@ -48,10 +46,6 @@ std::string text;  // the last text returned
 const char* Text(std::string value) {
   text = std::move(value);
   return text.c_str();
-}
-
-web::PageProgram Program() {
-  return {DataSegmentImage(), [] { ProgramEntry(IntroMain); }};
 }
 
 // Copies the built data files into folder, replacing what it held.
@@ -107,13 +101,15 @@ extern "C" {
 // value is left at its default; a machine that cannot start leaves no session.
 EMSCRIPTEN_KEEPALIVE const char* veldrin_session_create(const char* sb, const char* mem) {
   session.reset();
-  pc::MachineConfig config;
+  std::optional<pc::SoundBlasterConfig> card = pc::SoundBlasterConfig{};
+  uint32_t memory_kb = pc::MachineConfig{}.memory_kb;
   std::vector<std::string> errors;
-  ReadMachineOptions(sb, mem, config.sound_blaster, config.memory_kb, errors);
+  ReadMachineOptions(sb, mem, card, memory_kb, errors);
   try {
     if (!std::filesystem::exists(kSessionData)) FreshCopy(kSessionData);
-    config.data_dir = kSessionData;
-    session.emplace(Program(), config, [] { veldrin_yield(); });
+    const pc::MachineConfig config =
+        host::MachineFor(program::Veldrin(), kSessionData, card, memory_kb);
+    session.emplace(program::Veldrin(), config, [] { veldrin_yield(); });
     Show(session->screen());
   } catch (const std::exception& e) {
     session.reset();
@@ -262,8 +258,8 @@ EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_run() {
     deterministic.errors.push_back(std::string("the data files cannot be copied: ") + e.what());
     return deterministic.status;
   }
-  deterministic = web::RunDeterministic(Program(), kDeterministicData, kWork, deterministic_options,
-                                        [] { veldrin_yield(); });
+  deterministic = web::RunDeterministic(program::Veldrin(), kDeterministicData, kWork,
+                                        deterministic_options, [] { veldrin_yield(); });
   if (!deterministic.captures.empty()) Show(deterministic.captures.back());
   return deterministic.status;
 }

@@ -40,7 +40,7 @@ void AddLines(const std::string& text, std::vector<std::string>& errors) {
 
 }  // namespace
 
-DeterministicResult RunDeterministic(const PageProgram& program,
+DeterministicResult RunDeterministic(const program::Description& program,
                                      const std::filesystem::path& data_dir,
                                      const std::filesystem::path& work_dir,
                                      host::LaunchOptions options, YieldingPacer::Yield yield) {
@@ -63,8 +63,7 @@ DeterministicResult RunDeterministic(const PageProgram& program,
   };
   std::ostream no_output(nullptr);  // the console is kept as bytes, not shown
   std::ostringstream err;
-  result.status = host::RunRecorded(data_dir, program.data_image, program.entry, front_end, options,
-                                    keep, no_output, err);
+  result.status = host::RunRecorded(data_dir, program, front_end, options, keep, no_output, err);
   AddLines(err.str(), result.errors);
   result.sound = WavData(ReadBytes(*options.wav));
   result.console = ReadBytes(*options.console);

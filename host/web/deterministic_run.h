@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/launch_options.h"
-#include "host/web/page_program.h"
 #include "host/web/yielding_pacer.h"
 #include "platform/vga.h"
+#include "program/description.h"
 
 namespace web {
 
@@ -28,7 +28,7 @@ struct DeterministicResult {
 // max_frames, screenshots (their frames; their files are not written), sound_blaster and
 // memory_kb. The sound and the console go through work_dir, as the launcher's --wav and
 // --console files.
-DeterministicResult RunDeterministic(const PageProgram& program,
+DeterministicResult RunDeterministic(const program::Description& program,
                                      const std::filesystem::path& data_dir,
                                      const std::filesystem::path& work_dir,
                                      host::LaunchOptions options, YieldingPacer::Yield yield);

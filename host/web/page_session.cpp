@@ -4,7 +4,7 @@
 
 namespace web {
 
-PageSession::PageSession(const PageProgram& program, const pc::MachineConfig& config,
+PageSession::PageSession(const program::Description& program, const pc::MachineConfig& config,
                          SlicePacer::Yield yield)
     : machine_(config),
       entry_(program.entry),

@@ -17,12 +17,12 @@
 
 #include "host/key_taps.h"
 #include "host/wav_writer.h"
-#include "host/web/page_program.h"
 #include "host/web/slice_pacer.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
 #include "platform/vga.h"
+#include "program/description.h"
 
 namespace web {
 
@@ -36,7 +36,8 @@ class PageSession : public pc::MachineHost {
   static constexpr uint64_t kMaxRecording = uint64_t{45'455} * 60 * 30;
 
   // Builds the machine and loads the program; throws what the machine throws when it cannot.
-  PageSession(const PageProgram& program, const pc::MachineConfig& config, SlicePacer::Yield yield);
+  PageSession(const program::Description& program, const pc::MachineConfig& config,
+              SlicePacer::Yield yield);
 
   // Runs the program; returns its exit status, or the status given to Stop. The screen then
   // shows what the program left on it.

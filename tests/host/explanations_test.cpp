@@ -81,7 +81,7 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
        "The program asked for VELDRIN.CFG, but the data folder " + folder +
            " has a directory of that name: put the file there instead (without --data, "
            "--reset-data puts the built files back)."},
-      {pc::FileOversized{"SMENU.PCX", 3 * 1024 * 1024 + 200 * 1024, 1024 * 1024},
+      {pc::FileOversized{"SMENU.PCX", 3 * 1024 * 1024 + 200 * 1024, 1024 * 1024, "picture"},
        "The program read SMENU.PCX, 3.2 MB, far more than a picture holds (at most 1 MB): it is "
        "probably not the file meant; put the right one in " +
            folder + "."},

@@ -8,10 +8,8 @@
 #include <string>
 
 #include "host/launcher.h"
-#include "intro/main_flow.h"
 #include "platform/fonts.h"
-#include "startup/data_segment.h"
-#include "startup/program_entry.h"
+#include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/png_reader.h"
 
@@ -44,9 +42,7 @@ TEST_F(IntroScreenTest, TheCardsFatalTextIsDrawnOverTheSetUpScreen) {
     std::ofstream config(dir() / "data" / "VELDRIN.CFG", std::ios::binary | std::ios::trunc);
     config.write("\x00\x20\x05\x01", 4);
   }
-  host::Program intro;
-  intro.data_image = DataSegmentImage();
-  intro.entry = [] { ProgramEntry(IntroMain); };
+  const host::Program intro{program::Veldrin(), nullptr, "", std::nullopt};
   std::ostringstream out, err;
   const int status =
       host::Launch({"--headless", "--data", Path("data"), "--sb", "240,5,1", "--keys",

@@ -125,11 +125,11 @@ using LauncherTest = HostTest;
 TEST_F(LauncherTest, DataDirectoryIsGivenElseTheCurrentOneWithTheConfigElseTheUsersOwn) {
   const std::filesystem::path current = dir() / "cwd", user = dir() / "user";
   std::filesystem::create_directories(current);
-  EXPECT_EQ(host::ChooseDataDir(dir() / "given", current, user), dir() / "given");
-  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, user), user);
+  EXPECT_EQ(host::ChooseDataDir(dir() / "given", current, user, "VELDRIN.CFG"), dir() / "given");
+  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, user, "VELDRIN.CFG"), user);
   std::ofstream(current / "veldrin.cfg") << "cfg";  // DOS names match in any case
-  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, user), current);
-  EXPECT_EQ(host::ChooseDataDir(std::nullopt, dir() / "missing", user), user);
+  EXPECT_EQ(host::ChooseDataDir(std::nullopt, current, user, "VELDRIN.CFG"), current);
+  EXPECT_EQ(host::ChooseDataDir(std::nullopt, dir() / "missing", user, "VELDRIN.CFG"), user);
 }
 
 TEST_F(LauncherTest, MissingDataDirectoryCannotStart) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/pc.h"
+#include "program/veldrin.h"
 #include "startup/data_segment.h"
 #include "startup/key_latch.h"
 #include "startup/memory_blocks.h"
@@ -154,8 +155,9 @@ uint16_t EndlessMain() {
 }
 
 host::Program TestProgram(uint16_t (*mainRoutine)()) {
+  // The intro's description (its settings file, its kinds of files) with this program's code.
   host::Program program;
-  program.data_image = DataSegmentImage();
-  program.entry = [mainRoutine] { ProgramEntry(mainRoutine); };
+  program.description = program::Veldrin();
+  program.description.entry = [mainRoutine] { ProgramEntry(mainRoutine); };
   return program;
 }

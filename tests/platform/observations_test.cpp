@@ -30,18 +30,27 @@ pc::MachineConfig CardAt(uint16_t port, uint8_t irq, uint8_t dma) {
   return config;
 }
 
-TEST(KindOfTest, PicturesModulesAndTextsByExtensionInAnyCase) {
+// Kinds as a program describes them: a picture and a text kind with two extensions each.
+const std::vector<pc::FileKind> kKinds = {
+    {{"PCX", "BMP"}, "picture", 1 << 20},
+    {{"TXT", "CFG"}, "text", 256 << 10},
+};
+
+TEST(KindOfTest, AFileIsOfTheKindOfItsExtensionInAnyCaseAndWithoutAFolder) {
   struct Case {
     const char* name;
-    uint64_t limit_bytes;
+    const char* kind;  // null: of no kind
   };
   const Case cases[] = {
-      {"SMENU.PCX", 1 << 20},     {"smenu.pcx", 1 << 20}, {"C:\\ART\\LOGO.BMP", 1 << 20},
-      {"veldrin.s3m", 4 << 20},   {"SONG.MOD", 4 << 20},  {"VELDRIN.CFG", 256 << 10},
-      {"veldrin.txt", 256 << 10}, {"NOTTABLE.SB", 0},     {"NOEXT", 0},
-      {"TRAILING.", 0},           {"DIR.PCX\\FILE", 0},
+      {"SMENU.PCX", "picture"}, {"smenu.pcx", "picture"},    {"C:\\ART\\LOGO.BMP", "picture"},
+      {"VELDRIN.CFG", "text"},  {"a/b:veldrin.txt", "text"}, {"NOTTABLE.SB", nullptr},
+      {"NOEXT", nullptr},       {"TRAILING.", nullptr},      {"DIR.PCX\\FILE", nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::KindOf(c.name).limit_bytes, c.limit_bytes) << c.name;
+  for (const Case& c : cases) {
+    const pc::FileKind* kind = pc::KindOf(c.name, kKinds);
+    EXPECT_EQ(kind ? kind->name : std::string("none"), c.kind ? c.kind : "none") << c.name;
+  }
+  EXPECT_EQ(pc::KindOf("SMENU.PCX", {}), nullptr);  // a program that names no kinds
 }
 
 class CardObservationTest : public DeviceTest {
@@ -105,6 +114,12 @@ TEST_F(NoCardObservationTest, EveryResetPortIsOneWhereNoCardIs) {
 
 class DosObservationTest : public DosTest {
  protected:
+  DosObservationTest() : DosTest(WithKinds()) {}
+  static pc::MachineConfig WithKinds() {
+    pc::MachineConfig config;
+    config.file_kinds = kKinds;
+    return config;
+  }
   const std::vector<Observation>& seen() { return machine().observations().all(); }
 };
 
@@ -171,7 +186,9 @@ TEST_F(DosObservationTest, AFileFarLargerThanItsKindIsSeenWhenOpenedToRead) {
   EXPECT_FALSE(Open("BIG.PCX", 1).carry);  // opened only to write: nothing is read
   EXPECT_TRUE(seen().empty());
   EXPECT_FALSE(Open("BIG.PCX", 2).carry);
-  EXPECT_EQ(seen(), (std::vector<Observation>{pc::FileOversized{"BIG.PCX", big.size(), 1 << 20}}));
+  EXPECT_EQ(
+      seen(),
+      (std::vector<Observation>{pc::FileOversized{"BIG.PCX", big.size(), 1 << 20, "picture"}}));
 }
 
 TEST_F(DosObservationTest, AFileToWriteSaysWhyItCannotBeWritten) {

@@ -16,9 +16,7 @@
 #include "host/launcher.h"
 #include "host/web/deterministic_run.h"
 #include "host/web/page_session.h"
-#include "intro/main_flow.h"
-#include "startup/data_segment.h"
-#include "startup/program_entry.h"
+#include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/png_reader.h"
 
@@ -28,8 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t kWavHeaderBytes = 44;
 
-web::PageProgram Intro() {
-  return {DataSegmentImage(), [] { ProgramEntry(IntroMain); }};
+const program::Description& Intro() {
+  return program::Veldrin();
 }
 
 // The samples of a WAV file: the count in the header's last field, without the pad byte.
@@ -71,8 +69,7 @@ class PageRunsTest : public HostTest {
                   {"--screenshot", std::to_string(f) + ":" + Path(std::to_string(f) + ".png")});
     }
     std::ostringstream out, err;
-    const host::Program program{DataSegmentImage(), [] { ProgramEntry(IntroMain); }, nullptr, "",
-                                std::nullopt};
+    const host::Program program{program::Veldrin(), nullptr, "", std::nullopt};
     Native native;
     native.status = host::Launch(args, program, out, err);
     EXPECT_EQ(err.str(), "");

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "host/launcher.h"
-#include "intro/main_flow.h"
-#include "startup/data_segment.h"
-#include "startup/program_entry.h"
+#include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -44,8 +42,7 @@ class ExplanationsRunTest : public HostTest {
     std::vector<std::string> args = kExitFromTheMenu;
     args.insert(args.end(), {"--data", data().string()});
     args.insert(args.end(), extra.begin(), extra.end());
-    const host::Program program{
-        DataSegmentImage(), [] { ProgramEntry(IntroMain); }, nullptr, {}, std::nullopt};
+    const host::Program program{program::Veldrin(), nullptr, {}, std::nullopt};
     std::ostringstream out, err;
     IntroRun run;
     run.status = host::Launch(args, program, out, err);

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "host/launcher.h"
-#include "intro/main_flow.h"
-#include "startup/data_segment.h"
-#include "startup/program_entry.h"
+#include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -60,8 +58,7 @@ class UserFolderRunTest : public HostTest {
     std::vector<std::string> args = {"--headless", "--keys", "700:Esc",      "--max-frames",
                                      "3000",       "--wav",  Path("run.wav")};
     args.insert(args.end(), extra.begin(), extra.end());
-    host::Program program{
-        DataSegmentImage(), [] { ProgramEntry(IntroMain); }, nullptr, {}, built()};
+    const host::Program program{program::Veldrin(), nullptr, {}, built()};
     std::ostringstream out, err;
     const int status = host::Launch(args, program, out, err);
     err_ = err.str();

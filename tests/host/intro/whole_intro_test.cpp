@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "host/launcher.h"
-#include "intro/main_flow.h"
 #include "platform/machine.h"
-#include "startup/data_segment.h"
-#include "startup/program_entry.h"
+#include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -25,8 +23,7 @@ class StillInServicesPacer : public pc::VirtualPacer {
 };
 
 host::Program Intro(bool time_stands_still_in_services) {
-  host::Program program{DataSegmentImage(), [] { ProgramEntry(IntroMain); }, nullptr, "",
-                        std::nullopt};
+  host::Program program{program::Veldrin(), nullptr, "", std::nullopt};
   if (time_stands_still_in_services) {
     program.front_end = [](pc::Machine& machine, const std::function<void()>& entry,
                            pc::MachineHost&, const host::LaunchOptions&, std::ostream&) {
