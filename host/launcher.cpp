@@ -42,23 +42,34 @@ std::optional<std::filesystem::path> BuiltDataDir(const Program& program) {
   return FindBuiltDataDir(std::filesystem::read_symlink("/proc/self/exe", ec), VELDRIN_DATA_DIR);
 }
 
-std::string HelpFooter(const Program& program,
-                       const std::optional<std::filesystem::path>& user_dir) {
+// The program's own exit statuses as --help lists them: "0; 36 after the card's fatal failure".
+std::string ProgramStatuses(const program::Description& program) {
+  std::string text = "0";
+  for (const program::ExitStatus& s : program.exit_statuses) {
+    text += "; " + std::to_string(s.status) + " " + s.meaning;
+  }
+  return text;
+}
+
+HelpFacts Help(const Program& program, const std::optional<std::filesystem::path>& user_dir) {
   std::string footer = program.help_footer;
   if (!footer.empty()) footer += "\n";
-  footer +=
-      "Without --data (and without a VELDRIN.CFG in the current directory) DOS's current "
-      "directory is your data folder, ";
+  footer += "Without --data (and without a " + program.description.settings_file +
+            " in the current directory) DOS's current directory is your data folder, ";
   footer += user_dir ? user_dir->string() : std::string("$XDG_DATA_HOME/veldrin");
   footer +=
       ": made from the built data files at the first run and kept since; --reset-data puts "
       "them back.\n"
       "Outputs (--console, --wav, --screenshot, --video, --window-stats) may not name a file in "
       "the data folder. Ctrl+C and SIGTERM stop the run and keep what it made.\n"
-      "Exit status: the program's own (0; 36 after the card's fatal failure), 3 after "
-      "--max-frames, 2 for a bad option, 1 when the machine cannot start or an output cannot be "
-      "written, 130 after Ctrl+C (SIGINT), 143 after SIGTERM.";
-  return footer;
+      "Exit status: the program's own (" +
+      ProgramStatuses(program.description) + "), " + std::to_string(kStoppedStatus) +
+      " after --max-frames, " + std::to_string(kBadOptionStatus) + " for a bad option, " +
+      std::to_string(kCannotRunStatus) +
+      " when the machine cannot start or an output cannot be written, " +
+      std::to_string(StopSignals::kInterruptStatus) + " after Ctrl+C (SIGINT), " +
+      std::to_string(StopSignals::kTerminateStatus) + " after SIGTERM.";
+  return {program.description.settings_file, footer};
 }
 
 }  // namespace
@@ -75,8 +86,7 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
            std::ostream& err) {
   const std::optional<std::filesystem::path> user_dir = UserDataDirFromEnvironment();
   LaunchOptions options;
-  if (std::optional<int> status =
-          ParseOptions(args, options, out, err, HelpFooter(program, user_dir)))
+  if (std::optional<int> status = ParseOptions(args, options, out, err, Help(program, user_dir)))
     return *status;
 
   std::error_code ec;

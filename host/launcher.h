@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_statuses.h"
 #include "host/options.h"
 #include "host/recorded_run.h"
 #include "platform/machine.h"
@@ -26,10 +27,6 @@ struct Program {
   // them (see FindBuiltDataDir).
   std::optional<std::filesystem::path> built_data_dir;
 };
-
-// Exit statuses of the launcher itself, beside kCannotRunStatus (recorded_run.h); otherwise the
-// status is the program's own, or 3 after --max-frames.
-inline constexpr int kBadOptionStatus = 2;
 
 // The directory that stands for DOS's current directory: given (--data), else current when it
 // holds the program's settings file (in any case of letters, as DOS matches names), else the

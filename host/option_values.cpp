@@ -1,6 +1,7 @@
 #include "host/option_values.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 namespace host {
@@ -39,12 +40,18 @@ std::optional<pc::SoundBlasterConfig> ParseSoundBlaster(std::string_view text) {
   if (port.size() > 2 && port[0] == '0' && (port[1] == 'x' || port[1] == 'X'))
     port.remove_prefix(2);
   pc::SoundBlasterConfig card;
-  // The card answers on 16 ports from its base; its IRQ is a line of the first PIC other than
-  // the timer's and the keyboard's, its DMA an 8-bit channel.
-  card.base_port = static_cast<uint16_t>(ParseNumber(port, 0, 0xFFF0, 16));
-  card.irq = static_cast<uint8_t>(ParseNumber(parts[1], 2, 7));
-  card.dma = static_cast<uint8_t>(ParseNumber(parts[2], 0, 3));
+  card.base_port = static_cast<uint16_t>(ParseNumber(port, 0, kLastCardPort, 16));
+  card.irq = static_cast<uint8_t>(ParseNumber(parts[1], kFirstCardIrq, kLastCardIrq));
+  card.dma = static_cast<uint8_t>(ParseNumber(parts[2], 0, kLastCardDma));
   return card;
+}
+
+std::string FormatSoundBlaster(const std::optional<pc::SoundBlasterConfig>& card) {
+  if (!card) return "none";
+  char text[24];
+  std::snprintf(text, sizeof text, "%X,%u,%u", card->base_port, unsigned{card->irq},
+                unsigned{card->dma});
+  return text;
 }
 
 uint32_t ParseMemoryKb(std::string_view text) {

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 
+#include "host/exit_statuses.h"
 #include "host/option_values.h"
 
 namespace host {
 
 namespace {
+
+constexpr uint64_t kMinWindowWidth = 640, kMinWindowHeight = 480, kMaxWindowSide = 16384;
+constexpr uint64_t kMinAudioBufferMs = 5, kMaxAudioBufferMs = 500;
 
 // A number through host::ParseNumber, or a ValidationError naming the flag.
 uint64_t ParseNumber(const OptionRow& row, std::string_view text, uint64_t min, uint64_t max,
@@ -50,26 +54,30 @@ CLI::Option* AddPath(CLI::App& app, const OptionRow& row, LaunchOptions& options
 }
 
 const OptionRow kOptions[] = {
-    {"--data", "DIR",
-     "the directory that stands for DOS's current directory; VELDRIN.CFG is written there "
-     "(default: the current directory when it holds VELDRIN.CFG, else your data folder, named "
-     "below)",
+    {"--data", "DIR", "the directory that stands for DOS's current directory",
+     [](const LaunchOptions&, const HelpFacts& facts) {
+       const std::string& file = facts.settings_file;
+       return "; " + file + " is written there (default: the current directory when it holds " +
+              file + ", else your data folder, named below)";
+     },
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::data_dir);
      }},
     {"--reset-data", nullptr,
      "put the built data files back into your data folder (your settings too), then run from it",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.reset_data, std::string(row.help))->excludes("--data");
      }},
     {"--quiet", nullptr,
-     "say nothing on standard error or in the window about what the machine saw go wrong",
+     "say nothing on standard error or in the window about what the machine saw go wrong", nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.quiet, std::string(row.help));
      }},
     {"--headless", nullptr,
      "run on the virtual clock: the same options give the same frames, sound and console, "
      "byte for byte",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.headless, std::string(row.help));
      }},
@@ -78,6 +86,7 @@ const OptionRow kOptions[] = {
      "release 3 retraces later; NAME+ only presses, NAME- only releases; NAME is Esc, Enter, "
      "Space, Up, Down, Left, Right (the grey arrows), a letter or digit, or 0xHH to send that "
      "one raw scan-code byte",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddParsed(app, row, o,
                         [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
@@ -88,7 +97,10 @@ const OptionRow kOptions[] = {
                           }
                         });
      }},
-    {"--max-frames", "N", "stop the machine at the start of retrace N, with exit status 3",
+    {"--max-frames", "N", "stop the machine at the start of retrace N",
+     [](const LaunchOptions&, const HelpFacts&) {
+       return ", with exit status " + std::to_string(kStoppedStatus);
+     },
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddParsed(app, row, o,
                         [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
@@ -99,6 +111,7 @@ const OptionRow kOptions[] = {
      "repeatable: at the start of retrace F write the screen as an indexed PNG (mode 13h "
      "320x200, text mode 640x400; the palette is the DAC's 256 entries); F = end: the screen "
      "as the run left it",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app
            .add_option_function<std::vector<std::string>>(
@@ -115,16 +128,21 @@ const OptionRow kOptions[] = {
     {"--wav", "FILE",
      "write everything the card played, from its first transfer, as 8-bit unsigned mono PCM WAV "
      "at 45455 Hz",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::wav);
      }},
-    {"--console", "FILE", "write the raw bytes the program printed through DOS",
+    {"--console", "FILE", "write the raw bytes the program printed through DOS", nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::console);
      }},
-    {"--sb", "PORT,IRQ,DMA",
-     "the machine's Sound Blaster: hex base port, IRQ 2-7, 8-bit DMA channel 0-3; or none for a "
-     "machine without a card (default 220,5,1)",
+    {"--sb", "PORT,IRQ,DMA", "the machine's Sound Blaster: hex base port",
+     [](const LaunchOptions& defaults, const HelpFacts&) {
+       return ", IRQ " + std::to_string(kFirstCardIrq) + "-" + std::to_string(kLastCardIrq) +
+              ", 8-bit DMA channel 0-" + std::to_string(kLastCardDma) +
+              "; or none for a machine without a card (default " +
+              FormatSoundBlaster(defaults.sound_blaster) + ")";
+     },
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddParsed(app, row, o,
                         [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
@@ -135,7 +153,11 @@ const OptionRow kOptions[] = {
                           }
                         });
      }},
-    {"--mem", "KB", "conventional memory for the DOS arena, 64 to 640 (default 640)",
+    {"--mem", "KB", "conventional memory for the DOS arena",
+     [](const LaunchOptions& defaults, const HelpFacts&) {
+       return ", " + std::to_string(kMinMemoryKb) + " to " + std::to_string(kMaxMemoryKb) +
+              " (default " + std::to_string(defaults.memory_kb) + ")";
+     },
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddParsed(
            app, row, o, [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
@@ -143,55 +165,71 @@ const OptionRow kOptions[] = {
            });
      }},
     {"--fullscreen", nullptr, "window: start in borderless full screen (Alt+Enter toggles)",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.full_screen, std::string(row.help));
      }},
-    {"--window-size", "WxH",
-     "window: its first size, at least 640x480 (default: about three quarters of the desktop, "
-     "at 4:3)",
+    {"--window-size", "WxH", "window: its first size",
+     [](const LaunchOptions&, const HelpFacts&) {
+       return ", at least " + std::to_string(kMinWindowWidth) + "x" +
+              std::to_string(kMinWindowHeight) +
+              " (default: about three quarters of the desktop, at 4:3)";
+     },
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddParsed(
            app, row, o, [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
              const std::vector<std::string_view> parts = Split(v, 'x');
              if (parts.size() != 2) throw CLI::ValidationError(row.flag, "expected WxH");
-             o.window_size = {static_cast<int>(ParseNumber(row, parts[0], 640, 16384)),
-                              static_cast<int>(ParseNumber(row, parts[1], 480, 16384))};
+             o.window_size = {
+                 static_cast<int>(ParseNumber(row, parts[0], kMinWindowWidth, kMaxWindowSide)),
+                 static_cast<int>(ParseNumber(row, parts[1], kMinWindowHeight, kMaxWindowSide))};
            });
      }},
     {"--integer-scaling", nullptr,
      "window: the picture at the largest whole multiple of its shown shape (320x240) that fits",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.integer_scaling, std::string(row.help));
      }},
     {"--no-aspect", nullptr, "window: square pixels (320x200 as 16:10) instead of the CRT's 4:3",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.no_aspect, std::string(row.help));
      }},
-    {"--audio-buffer", "MS",
-     "window: milliseconds from the card to the speaker, 5 to 500 (default 20)",
+    {"--audio-buffer", "MS", "window: milliseconds from the card to the speaker",
+     [](const LaunchOptions& defaults, const HelpFacts&) {
+       return ", " + std::to_string(kMinAudioBufferMs) + " to " +
+              std::to_string(kMaxAudioBufferMs) + " (default " +
+              std::to_string(defaults.audio_buffer_ms) + ")";
+     },
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o,
-                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
-                          o.audio_buffer_ms = static_cast<int>(ParseNumber(row, v, 5, 500));
-                        });
+       return AddParsed(
+           app, row, o, [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+             o.audio_buffer_ms =
+                 static_cast<int>(ParseNumber(row, v, kMinAudioBufferMs, kMaxAudioBufferMs));
+           });
      }},
-    {"--mute", nullptr, "window: start with the sound muted (Ctrl+F8 toggles)",
+    {"--mute", nullptr, "window: start with the sound muted (Ctrl+F8 toggles)", nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.mute, std::string(row.help));
      }},
     {"--capture-dir", "DIR",
-     "window: where the hotkeys put screenshots, sound recordings and videos (default capture/)",
+     "window: where the hotkeys put screenshots, sound recordings and videos",
+     [](const LaunchOptions& defaults, const HelpFacts&) {
+       return " (default " + (defaults.capture_dir / "").string() + ")";
+     },
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::capture_dir);
      }},
     {"--video", "FILE",
-     "record the whole run, picture and sound, into FILE (such as run.mp4) through ffmpeg",
+     "record the whole run, picture and sound, into FILE (such as run.mp4) through ffmpeg", nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::video);
      }},
     {"--window-stats", "FILE",
      "window: write what the window measured at the end (frames shown, sound underruns, key to "
      "frame latencies)",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::window_stats);
      }},
@@ -203,12 +241,19 @@ std::span<const OptionRow> OptionTable() {
   return kOptions;
 }
 
+std::string HelpOf(const OptionRow& row, const HelpFacts& facts) {
+  std::string help = row.help;
+  if (row.bounds) help += row.bounds(LaunchOptions{}, facts);
+  return help;
+}
+
 std::optional<int> ParseOptions(const std::vector<std::string>& args, LaunchOptions& options,
-                                std::ostream& out, std::ostream& err, const std::string& footer) {
+                                std::ostream& out, std::ostream& err, const HelpFacts& facts) {
   CLI::App app{"Runs the VeldriN intro on its virtual PC.", "veldrin"};
-  if (!footer.empty()) app.footer(footer);
+  if (!facts.footer.empty()) app.footer(facts.footer);
   for (const OptionRow& row : OptionTable()) {
     CLI::Option* option = row.add(app, row, options);
+    option->description(HelpOf(row, facts));
     if (row.value_name) option->type_name(row.value_name);
   }
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
@@ -219,7 +264,7 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, LaunchOpti
     return 0;
   } catch (const CLI::ParseError& e) {
     err << "veldrin: " << e.what() << " (see --help)\n";
-    return 2;
+    return kBadOptionStatus;
   }
   std::stable_sort(options.screenshots.begin(), options.screenshots.end(),
                    [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });

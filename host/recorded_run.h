@@ -8,6 +8,7 @@
 #include <ostream>
 #include <span>
 
+#include "host/exit_statuses.h"
 #include "host/launch_options.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
@@ -25,9 +26,6 @@ using FrontEnd =
 // what watches the whole run from outside (the launcher's stop signals). What it returns gives
 // the status that replaces the run's, or 0.
 using Watch = std::function<std::function<int()>(pc::Machine& machine)>;
-
-// The launcher's status for a machine that cannot start or an output that cannot be written.
-inline constexpr int kCannotRunStatus = 1;
 
 // The machine a host builds for program: DOS's current directory data_dir, the card and the
 // memory asked for, the program's kinds of data files.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_statuses.h"
 #include "host/launch_options.h"
 #include "host/output_file.h"
 #include "host/wav_writer.h"
@@ -25,9 +26,6 @@ using ScreenshotWriter =
 
 class Recorder : public pc::MachineHost {
  public:
-  // Status of a run that --max-frames stopped.
-  static constexpr int kStoppedStatus = 3;
-
   // out receives the console as UTF-8 while the program prints; write_screenshot keeps each
   // screenshot's picture.
   Recorder(pc::Machine& machine, const LaunchOptions& options, std::ostream& out,

@@ -17,6 +17,10 @@ namespace host {
 
 class StopSignals {
  public:
+  // The shell's statuses of a process the signal ended: 128 + its number.
+  static constexpr int kInterruptStatus = 128 + SIGINT;
+  static constexpr int kTerminateStatus = 128 + SIGTERM;
+
   // action receives the exit status the shell gives a process the signal ended: 128 + its
   // number (130 for SIGINT, 143 for SIGTERM). It runs on the waiting thread.
   explicit StopSignals(std::function<void(int status)> action);

@@ -38,9 +38,6 @@ const std::filesystem::path kDeterministicData = "/deterministic";
 const std::filesystem::path kWork = "/work";
 const std::filesystem::path kRecording = "/work/recording.wav";
 
-// The status a run stopped by the page ends with.
-constexpr int kStoppedByPage = 3;
-
 std::string text;  // the last text returned
 
 const char* Text(std::string value) {
@@ -134,7 +131,7 @@ EMSCRIPTEN_KEEPALIVE void veldrin_session_clock(double ms) {
 
 // Makes the running session end at its next idle point (the page resumes it to let it).
 EMSCRIPTEN_KEEPALIVE void veldrin_session_stop() {
-  if (session) session->Stop(kStoppedByPage);
+  if (session) session->Stop(host::kStoppedStatus);
 }
 
 // A key at the position code (KeyboardEvent.code): action 0 press, 1 repeat, 2 release.

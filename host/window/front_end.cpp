@@ -1,5 +1,7 @@
 #include "host/window/front_end.h"
 
+#include "host/exit_statuses.h"
+
 #include <optional>
 
 #include "host/window/video_recorder.h"
@@ -8,8 +10,6 @@
 namespace window {
 
 namespace {
-
-constexpr int kCannotRecordStatus = 1;
 
 WindowOptions ToWindowOptions(const host::LaunchOptions& o) {
   WindowOptions w;
@@ -35,7 +35,7 @@ int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::Ma
     video.emplace(machine, &recorder);
     if (!video->Start(*options.video, error)) {
       err << "veldrin: --video: " << error << "\n";
-      return kCannotRecordStatus;
+      return host::kCannotRunStatus;
     }
     host = &*video;
   }
@@ -49,7 +49,7 @@ int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::Ma
   }
   if (video && !video->Stop(error)) {
     err << "veldrin: --video: " << error << "\n";
-    status = kCannotRecordStatus;
+    status = host::kCannotRunStatus;
   }
   return status;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/exit_statuses.h"
 #include "host/explanations.h"
 #include "host/key_taps.h"
 #include "host/launcher.h"
@@ -27,7 +28,6 @@ namespace window {
 namespace {
 
 constexpr const char* kTitle = "VeldriN";
-constexpr int kCannotOpenStatus = 1;
 constexpr int kStopSignalCheckMs = 50;
 
 using Clock = std::chrono::steady_clock;
@@ -381,22 +381,22 @@ int Session::Run(const std::function<void()>& entry) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (const std::optional<std::string> why = NoDisplay(false)) {
     Report(*why);
-    return kCannotOpenStatus;
+    return host::kCannotRunStatus;
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Report(std::string("no window can be opened: ") + SDL_GetError());
-    return kCannotOpenStatus;
+    return host::kCannotRunStatus;
   }
   if (const std::optional<std::string> why = NoDisplay(true)) {
     Report(*why);
     SDL_Quit();
-    return kCannotOpenStatus;
+    return host::kCannotRunStatus;
   }
   frame_event_ = SDL_RegisterEvents(1);
   if (!screen_.Open(kTitle, options_.screen, error)) {
     Report("no window can be opened: " + error);
     SDL_Quit();
-    return kCannotOpenStatus;
+    return host::kCannotRunStatus;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
       audio_.Open(host::kWavRateHz, options_.audio_buffer_ms,
@@ -456,8 +456,8 @@ int Session::Run(const std::function<void()>& entry) {
 
   // The machine's thread may sit in a long DOS service, which only the machine's own stop
   // interrupts; the pacer's wakes it from a sleep.
-  machine_.RequestStop(kSwitchedOffStatus);
-  pacer_.Stop(kSwitchedOffStatus);
+  machine_.RequestStop(host::kSwitchedOffStatus);
+  pacer_.Stop(host::kSwitchedOffStatus);
   machine_thread.join();
   machine_.SetPacer(nullptr);
   machine_.SetHost(&next_);

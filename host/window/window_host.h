@@ -22,9 +22,6 @@ struct WindowOptions {
   bool quiet = false;  // no explanations above the picture or in the title
 };
 
-// Status of a run ended by closing the window or Ctrl+F9: the machine was switched off.
-inline constexpr int kSwitchedOffStatus = 0;
-
 // Runs entry on machine in a window; next receives every retrace, sound byte and console byte
 // first (scripted keys, screenshots, the console on stdout). After the program has ended by
 // itself the window keeps its last screen until a key is pressed or it is closed. Returns the

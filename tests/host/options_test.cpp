@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "host/launcher.h"
+#include "host/option_values.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/test_program.h"
 
@@ -118,6 +120,73 @@ TEST(OptionsTest, HelpIsMadeFromTheTable) {
     }
   }
   EXPECT_EQ(err.str(), "");
+}
+
+// What --help states of a value, read back from its text: "A to B (default C)" for a number,
+// each range's edges accepted and the values beyond them refused, and the default the one a run
+// without the option gets. So the help can never state other bounds than the parser's.
+TEST(OptionsTest, TheHelpStatesTheParsersRangesAndTheDefaults) {
+  const auto number_in_help = [](const char* flag) {
+    for (const host::OptionRow& row : host::OptionTable()) {
+      if (std::string(row.flag) != flag) continue;
+      const std::string help = host::HelpOf(row, {"VELDRIN.CFG", ""});
+      std::smatch m;
+      EXPECT_TRUE(std::regex_search(help, m, std::regex(R"((\d+) to (\d+) \(default (\d+)\))")))
+          << help;
+      return std::vector<std::string>{m[1], m[2], m[3]};
+    }
+    ADD_FAILURE() << flag << " is not in the table";
+    return std::vector<std::string>{"0", "0", "0"};
+  };
+  const struct {
+    const char* flag;
+    std::string (*value)(const LaunchOptions& parsed);
+  } numbers[] = {
+      {"--mem", [](const LaunchOptions& o) { return std::to_string(o.memory_kb); }},
+      {"--audio-buffer", [](const LaunchOptions& o) { return std::to_string(o.audio_buffer_ms); }},
+  };
+  for (const auto& n : numbers) {
+    const std::vector<std::string> stated = number_in_help(n.flag);
+    LaunchOptions defaults;
+    ASSERT_EQ(Parse({}, defaults), std::nullopt);
+    EXPECT_EQ(n.value(defaults), stated[2]) << n.flag;
+    for (const std::string& edge : {stated[0], stated[1]}) {
+      LaunchOptions o;
+      EXPECT_EQ(Parse({n.flag, edge}, o), std::nullopt) << n.flag << " " << edge;
+      EXPECT_EQ(n.value(o), edge);
+    }
+    for (const uint64_t beyond : {std::stoull(stated[0]) - 1, std::stoull(stated[1]) + 1}) {
+      LaunchOptions o;
+      EXPECT_EQ(Parse({n.flag, std::to_string(beyond)}, o), 2) << n.flag << " " << beyond;
+    }
+  }
+
+  // The card: "IRQ A-B, 8-bit DMA channel 0-C; ... (default P,I,D)".
+  for (const host::OptionRow& row : host::OptionTable()) {
+    if (std::string(row.flag) != "--sb") continue;
+    const std::string help = host::HelpOf(row, {});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        help, m, std::regex(R"(IRQ (\d)-(\d), 8-bit DMA channel 0-(\d).*\(default ([^)]*)\))")))
+        << help;
+    LaunchOptions defaults;
+    ASSERT_EQ(Parse({}, defaults), std::nullopt);
+    EXPECT_EQ(host::FormatSoundBlaster(defaults.sound_blaster), m.str(4));
+    const int first_irq = std::stoi(m[1]), last_irq = std::stoi(m[2]), last_dma = std::stoi(m[3]);
+    const auto parses = [](int irq, int dma) {
+      LaunchOptions o;
+      return !Parse({"--sb", "220," + std::to_string(irq) + "," + std::to_string(dma)}, o);
+    };
+    EXPECT_TRUE(parses(first_irq, 0) && parses(last_irq, last_dma));
+    EXPECT_FALSE(parses(first_irq - 1, 0) || parses(last_irq + 1, 0) || parses(5, last_dma + 1));
+  }
+}
+
+// The card's text, read back: every card the parser takes is written so that it reads again.
+TEST(OptionsTest, ACardWrittenOutReadsBackAsTheSameCard) {
+  for (const char* text : {"220,5,1", "240,7,3", "FFF0,2,0", "none"}) {
+    EXPECT_EQ(host::FormatSoundBlaster(host::ParseSoundBlaster(text)), text);
+  }
 }
 
 using LauncherTest = HostTest;

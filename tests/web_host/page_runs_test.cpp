@@ -91,7 +91,7 @@ TEST_F(PageRunsTest, TheDeterministicRunIsTheHeadlessRunWhateverItsYields) {
   // Long enough a run for the host's time to make it yield.
   constexpr uint64_t kMaxFrames = 3000;
   const Native native = RunNative(keys, kMaxFrames, frames);
-  ASSERT_EQ(native.status, host::Recorder::kStoppedStatus);
+  ASSERT_EQ(native.status, host::kStoppedStatus);
 
   host::LaunchOptions options;
   options.keys = host::ParseKeyScript(keys);
@@ -132,7 +132,7 @@ TEST_F(PageRunsTest, ADeterministicRunReportsWhatTheLauncherWould) {
   const web::DeterministicResult page =
       web::RunDeterministic(Intro(), dir() / "data", dir() / "work", options, [] {});
   // As the launcher: the frame limit's status, and the screenshot it could not take named.
-  EXPECT_EQ(page.status, host::Recorder::kStoppedStatus);
+  EXPECT_EQ(page.status, host::kStoppedStatus);
   ASSERT_EQ(page.errors.size(), 1u);
   EXPECT_NE(page.errors[0].find("retrace 70"), std::string::npos) << page.errors[0];
   EXPECT_TRUE(page.captures.empty());
