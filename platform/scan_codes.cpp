@@ -142,6 +142,13 @@ std::span<const NamedKey> KeyboardKeys() {
   return kKeys;
 }
 
+std::string_view CodeOf(ScanKey key) {
+  for (const NamedKey& named : kKeys) {
+    if (named.key == key) return named.code;
+  }
+  return {};
+}
+
 ScanKey KeyByCode(std::string_view code) {
   for (const NamedKey& named : kKeys) {
     if (named.code == code) return named.key;

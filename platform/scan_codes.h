@@ -113,4 +113,7 @@ std::span<const NamedKey> KeyboardKeys();
 // key::kNone.
 ScanKey KeyByCode(std::string_view code);
 
+// The name of key's position; "" for a key the keyboard does not have.
+std::string_view CodeOf(ScanKey key);
+
 }  // namespace pc

@@ -60,6 +60,7 @@ TEST(ScanCodesTest, EveryKeyHasItsOwnNameAndBytes) {
     SCOPED_TRACE(std::string(k.code));
     EXPECT_TRUE(names.insert(k.code).second);
     EXPECT_EQ(KeyByCode(k.code), k.key);
+    EXPECT_EQ(CodeOf(k.key), k.code);
     const Bytes make = ScanCodeBytes(k.key, KeyAction::kPress);
     ASSERT_FALSE(make.empty());
     EXPECT_TRUE(makes.insert(make).second);

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <utility>
 
 #include "host/window/key_router.h"
 
@@ -80,6 +82,26 @@ TEST(ScanCodeBytesTest, EveryMakeCodeBelongsToOneKey) {
     }
   }
   EXPECT_GE(seen.size(), 101u);  // the whole 101-key keyboard
+}
+
+// The window's table and the platform's keyboard agree: every SDL position the table maps gives
+// a key of the keyboard, and every key of the keyboard is at exactly one SDL position, so the
+// window can type each key the PC has and no other.
+TEST(ScanCodeBytesTest, TheWindowsTableAndThePcsKeyboardMapOntoEachOther) {
+  std::map<pc::ScanKey, std::vector<SDL_Scancode>, bool (*)(pc::ScanKey, pc::ScanKey)> positions(
+      [](pc::ScanKey a, pc::ScanKey b) {
+        return std::pair(a.make, a.kind) < std::pair(b.make, b.kind);
+      });
+  for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
+    const pc::ScanKey key = KeyAt(static_cast<SDL_Scancode>(s));
+    if (key == pc::key::kNone) continue;
+    EXPECT_NE(pc::CodeOf(key), "") << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
+    positions[key].push_back(static_cast<SDL_Scancode>(s));
+  }
+  for (const pc::NamedKey& k : pc::KeyboardKeys()) {
+    EXPECT_EQ(positions[k.key].size(), 1u) << k.code;
+  }
+  EXPECT_EQ(positions.size(), pc::KeyboardKeys().size());
 }
 
 KeyInput Down(SDL_Scancode key, uint16_t mod = KMOD_NONE, bool repeat = false) {
