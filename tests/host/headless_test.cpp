@@ -166,9 +166,9 @@ TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFile
   std::ostringstream out, err;
   RecorderRun run(Path("data"), options, out);
   host::Recorder& recorder = run.recorder;
-  ASSERT_TRUE(recorder.Start(err)) << err.str();
+  ASSERT_TRUE(recorder.Start(45455, err)) << err.str();
   const std::vector<uint8_t> block(1 << 16, 0x42);
-  for (int i = 0; i < 64; ++i) recorder.OnSound(block);
+  for (int i = 0; i < 64; ++i) recorder.OnSound(block, 45455);
   for (int i = 0; i < 100'000; ++i) recorder.OnConsole('A');
   // Four megabytes of sound and 100,000 console bytes are on their way to the files before the
   // run ends (all but what the C library buffers).
@@ -197,7 +197,7 @@ TEST_F(HeadlessTest, TheTerminalsOutputEndsWithALineFeed) {
     std::ostringstream out, err;
     RecorderRun run(Path("data"), options, out);
     host::Recorder& recorder = run.recorder;
-    ASSERT_TRUE(recorder.Start(err)) << err.str();
+    ASSERT_TRUE(recorder.Start(45455, err)) << err.str();
     for (const char* p = c.printed; *p; ++p) recorder.OnConsole(static_cast<uint8_t>(*p));
     recorder.Finish(err);
     EXPECT_EQ(out.str(), c.shown);

@@ -154,8 +154,10 @@ TEST_F(PageRunsTest, TheRealTimeRunPlaysTheHeadlessCardBytes) {
   config.data_dir = dir() / "data";
   session.emplace(Intro(), config, [&] {
     // A tick: the sound of the slice, then the clock moves on.
-    const std::vector<uint8_t> bytes = session->TakeSound();
-    played.insert(played.end(), bytes.begin(), bytes.end());
+    for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
+      EXPECT_EQ(block.rate_hz, 45455u);
+      played.insert(played.end(), block.bytes.begin(), block.bytes.end());
+    }
     if (session->frames() >= kFrames) session->Stop(3);
     clock.ms += clock.step_ms;
     session->SetClock(clock.ms * 1'000'000);
@@ -163,8 +165,9 @@ TEST_F(PageRunsTest, TheRealTimeRunPlaysTheHeadlessCardBytes) {
   EXPECT_EQ(session->screen().mode, 3) << "before its start the machine shows its text screen";
   session->SetClock(0);
   EXPECT_EQ(session->Run(), 3);
-  const std::vector<uint8_t> rest = session->TakeSound();
+  const std::vector<uint8_t> rest = session->TakeSound().bytes;
   played.insert(played.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(session->TakeSound().bytes.empty()) << "the intro plays at one rate";
 
   EXPECT_GE(session->frames(), kFrames);
   EXPECT_EQ(session->screen().mode, 0x13);
@@ -196,8 +199,8 @@ TEST_F(PageRunsTest, SoundThePageDoesNotTakeKeepsItsLastSecondAndARecordingKeeps
   session->Run();
   ASSERT_TRUE(session->StopRecording(error)) << error;
 
-  const std::vector<uint8_t> pending = session->TakeSound();
-  ASSERT_EQ(pending.size(), web::PageSession::kMaxPendingSound);
+  const std::vector<uint8_t> pending = session->TakeSound().bytes;
+  ASSERT_EQ(pending.size(), 45'455u);  // a second at the intro's rate
   const uint64_t dropped = session->sound_dropped();
   ASSERT_GT(dropped, 0u);
   // The newest bytes, in order: what the card played after the dropped ones.

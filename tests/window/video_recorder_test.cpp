@@ -44,7 +44,7 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
 
   window::VideoRecorder recorder;
   std::string error;
-  ASSERT_TRUE(recorder.Start(dir / "run.mp4", error)) << error;
+  ASSERT_TRUE(recorder.Start(dir / "run.mp4", 45455, error)) << error;
   pc::Frame frame;
   frame.width = 320;
   frame.height = 200;
@@ -52,7 +52,7 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
   const std::vector<uint8_t> sound(650, 0x80);  // about one frame's worth at 45,455 Hz
   for (int i = 0; i < 70; ++i) {
     recorder.AddFrame(frame);
-    recorder.AddSound(sound);
+    recorder.AddSound(sound, 45455);
   }
   ASSERT_TRUE(recorder.Stop(error)) << error;
 
