@@ -33,15 +33,15 @@ Description Make() {
   // The set-up screen steps the port byte from 00h to 50h by 10h (the card's base is 200h plus
   // it), the IRQ through 2, 3, 5, 7 and the DMA channel between 1 and 3.
   d.setup_card = {{0x200, 0x210, 0x220, 0x230, 0x240, 0x250}, {2, 3, 5, 7}, {1, 3}};
-  // The player asks for 44,000 Hz before each block (kNominalRate): a time constant of
-  // 256 - 1,000,000 / 44,000 = 234, a byte every 22 us.
-  d.sound_rate_hz = 45455;
   d.file_kinds = {
       {{"PCX"}, "picture", 1 * kMiB},
       {{"S3M"}, "module", 4 * kMiB},
       {{"TXT", "CFG"}, "text or settings file", 256 * kKiB},
   };
   d.exit_statuses = {{36, "after the card's fatal failure"}};
+  // The player asks for 44,000 Hz before each block (kNominalRate): a time constant of
+  // 256 - 1,000,000 / 44,000 = 234, a byte every 22 us.
+  d.sound_rate_hz = 45455;
   return d;
 }
 
