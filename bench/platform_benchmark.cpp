@@ -22,7 +22,9 @@ class StopAfter : public pc::MachineHost {
   void OnRetrace(uint64_t frame) override {
     if (frame == frames_) throw pc::MachineStop{0};
   }
-  void OnSound(std::span<const uint8_t> bytes) override { played += bytes.size(); }
+  void OnSound(std::span<const uint8_t> bytes, uint32_t /*rate_hz*/) override {
+    played += bytes.size();
+  }
   uint64_t played = 0;
 
  private:

@@ -127,7 +127,7 @@ const OptionRow kOptions[] = {
      }},
     {"--wav", "FILE",
      "write everything the card played, from its first transfer, as 8-bit unsigned mono PCM WAV "
-     "at 45455 Hz",
+     "at the rate it first played at",
      nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::wav);

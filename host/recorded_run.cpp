@@ -34,7 +34,7 @@ int RunRecorded(const std::filesystem::path& data_dir, const program::Descriptio
   }
 
   Recorder recorder(*machine, options, out, write_screenshot);
-  if (!recorder.Start(err)) return kCannotRunStatus;
+  if (!recorder.Start(program.sound_rate_hz, err)) return kCannotRunStatus;
   machine->SetHost(&recorder);
   const std::function<int()> watched = watch ? watch(*machine) : nullptr;
   // The front end runs the machine: in a window, or headless on the virtual clock; without one,

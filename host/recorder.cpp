@@ -38,8 +38,8 @@ void Recorder::WriteScreenshot(const Screenshot& shot, const pc::Frame& picture)
   }
 }
 
-void Recorder::OnSound(std::span<const uint8_t> bytes) {
-  wav_.Append(bytes);
+void Recorder::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
+  wav_.Append(bytes, rate_hz);
 }
 
 void Recorder::OnConsole(uint8_t byte) {
@@ -51,10 +51,10 @@ void Recorder::OnConsole(uint8_t byte) {
   if (byte == '\n') out_.flush();
 }
 
-bool Recorder::Start(std::ostream& err) {
+bool Recorder::Start(uint32_t sound_rate_hz, std::ostream& err) {
   std::string error;
   bool started = true;
-  if (options_.wav && !wav_.Open(*options_.wav, kWavRateHz, error)) {
+  if (options_.wav && !wav_.Open(*options_.wav, sound_rate_hz, error)) {
     err << "veldrin: cannot write " << options_.wav->string() << ": " << error << "\n";
     started = false;
   }

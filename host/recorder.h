@@ -34,12 +34,12 @@ class Recorder : public pc::MachineHost {
   // At the start of retrace frame: write the screenshots due, push the keys due, then stop the
   // machine when frame is --max-frames's.
   void OnRetrace(uint64_t frame) override;
-  void OnSound(std::span<const uint8_t> bytes) override;
+  void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
   void OnConsole(uint8_t byte) override;
 
-  // Creates the WAV and console files before the run. False, with a line on err for each
-  // that cannot be created.
-  bool Start(std::ostream& err);
+  // Creates the WAV and console files before the run; the WAV names sound_rate_hz until the
+  // card plays. False, with a line on err for each that cannot be created.
+  bool Start(uint32_t sound_rate_hz, std::ostream& err);
   struct Outcome {
     bool written;   // every output the run made could be written
     bool complete;  // the run reached the frame of every screenshot

@@ -53,7 +53,9 @@ bool WavFile::Open(const std::filesystem::path& file, uint32_t rate_hz, std::str
   return true;
 }
 
-void WavFile::Append(std::span<const uint8_t> samples) {
+void WavFile::Append(std::span<const uint8_t> samples, uint32_t rate_hz) {
+  if (samples.empty()) return;
+  if (data_bytes_ == 0) rate_hz_ = rate_hz;
   if (samples.size() > kMaxDataBytes - data_bytes_) {
     too_long_ = true;
     samples = samples.first(kMaxDataBytes - data_bytes_);

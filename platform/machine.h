@@ -72,8 +72,10 @@ class MachineHost {
   // program drew in the blank (having waited for its start) is in video memory by now, a
   // whole frame before the next retrace starts.
   virtual void OnRetraceEnd(uint64_t /*frame*/) {}
-  // Bytes the card played, in order, as it played them.
-  virtual void OnSound(std::span<const uint8_t> /*bytes*/) {}
+  // Bytes the card played, in order, as it played them, and the rate it played them at (bytes
+  // a second, to the nearest hertz). One call never mixes rates: the card reports what it
+  // played before it takes a new time constant.
+  virtual void OnSound(std::span<const uint8_t> /*bytes*/, uint32_t /*rate_hz*/) {}
   // Every byte printed through DOS.
   virtual void OnConsole(uint8_t /*byte*/) {}
   // Something the machine saw go wrong, the first time it sees it (see Machine::Observe).

@@ -84,7 +84,7 @@ void SoundBlaster::Command(uint8_t value) {
   if (pending_bytes_ > 0) {
     --pending_bytes_;
     if (pending_command_ == command::kTimeConstant) {
-      time_constant_ = value;
+      SetTimeConstant(value);
     } else if (pending_bytes_ == 1) {
       length_arg_ = value;
     } else {
@@ -125,6 +125,16 @@ void SoundBlaster::Command(uint8_t value) {
   }
 }
 
+void SoundBlaster::SetTimeConstant(uint8_t value) {
+  if (value == time_constant_) return;
+  // What the card played up to now went at the old rate, and reaches the host with it; a
+  // transfer that plays on ends at another time.
+  AdvanceTo(machine_.now_ns());
+  FlushSound();
+  time_constant_ = value;
+  machine_.Reschedule();
+}
+
 int64_t SoundBlaster::NextWakeNs() const {
   if (remaining_ == 0) return kNever;
   return next_sample_ns_ + int64_t{remaining_ - 1} * sample_period_ns();
@@ -153,7 +163,7 @@ void SoundBlaster::AdvanceTo(int64_t now_ns) {
 
 void SoundBlaster::FlushSound() {
   if (played_.empty()) return;
-  machine_.host().OnSound(played_);
+  machine_.host().OnSound(played_, rate_hz());
   played_.clear();
 }
 

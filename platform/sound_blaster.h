@@ -39,6 +39,11 @@ class SoundBlaster : public Device {
   uint8_t time_constant() const { return time_constant_; }
   // The DSP's rate is 1,000,000 / (256 - tc) Hz: one byte every 256 - tc microseconds.
   int64_t sample_period_ns() const { return int64_t{256 - time_constant_} * 1000; }
+  // That rate to the nearest hertz (45455 for a time constant of 234), as the host gets it.
+  uint32_t rate_hz() const {
+    const uint32_t period_us = 256u - time_constant_;
+    return (1'000'000 + period_us / 2) / period_us;
+  }
   bool speaker_on() const { return speaker_on_; }
   bool playing() const { return remaining_ > 0; }
   // From a call of LogWrites on, every command and data byte written to B+0Ch, in order (for
@@ -46,12 +51,13 @@ class SoundBlaster : public Device {
   void LogWrites() { log_writes_ = true; }
   const std::vector<uint8_t>& written() const { return written_; }
 
-  // Reports the bytes played since the last report to the host.
+  // Reports the bytes played since the last report to the host, with the rate they played at.
   void FlushSound();
 
  private:
   void Reset();
   void Command(uint8_t value);
+  void SetTimeConstant(uint8_t value);
 
   Machine& machine_;
   SoundBlasterConfig config_;

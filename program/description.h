@@ -1,8 +1,9 @@
 // What a host needs to know of the program it runs, beyond what the machine sees: its data
 // image and entry point, its settings file, the keys it reads, the card settings its set-up
-// screen offers, and the kinds of data files it reads with their expected sizes. The program's
-// side fills one in (program/veldrin.h for the intro); the launcher, the window, the page and
-// the explanations read it, so that no host file names the program's files or values.
+// screen offers, the kinds of data files it reads with their expected sizes, and the rate of
+// its sound. The program's side fills one in (program/veldrin.h for the intro); the launcher,
+// the window, the page and the explanations read it, so that no host file names the program's
+// files or values.
 #pragma once
 
 #include <algorithm>
@@ -53,6 +54,10 @@ struct Description {
   CardChoices setup_card;                 // what its set-up screen offers
   std::vector<pc::FileKind> file_kinds;   // of its data files, with their expected sizes
   std::vector<ExitStatus> exit_statuses;  // beside 0
+  // The rate its time constant makes the card play at, in hertz. The card reports the rate it
+  // really plays at with its bytes; this one is where a host's sound device starts, and what a
+  // recording that gets no sound names.
+  uint32_t sound_rate_hz = 0;
 };
 
 }  // namespace program

@@ -39,6 +39,9 @@ Description Make() {
       {{"TXT", "CFG"}, "text or settings file", 256 * kKiB},
   };
   d.exit_statuses = {{36, "after the card's fatal failure"}};
+  // The player asks for 44,000 Hz before each block (kNominalRate): a time constant of
+  // 256 - 1,000,000 / 44,000 = 234, a byte every 22 us.
+  d.sound_rate_hz = 45455;
   return d;
 }
 

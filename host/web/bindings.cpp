@@ -87,7 +87,7 @@ void Show(const pc::Frame& frame) {
   shown_palette = host::DacPalette8(frame.dac);
 }
 
-std::vector<uint8_t> taken_sound;
+web::SoundBlock taken_sound;
 
 }  // namespace
 
@@ -168,13 +168,18 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_screen_palette() {
   return shown_palette.data();
 }
 
-// Sound: the card's bytes since the last take, at veldrin_sound_data(); returns their number.
+// Sound: the oldest of the card's bytes since the last take that have one rate, at
+// veldrin_sound_data(), played at veldrin_sound_rate() Hz; returns their number (0: none
+// wait). The page takes until it gets 0.
 EMSCRIPTEN_KEEPALIVE int veldrin_sound_take() {
-  taken_sound = session ? session->TakeSound() : std::vector<uint8_t>{};
-  return static_cast<int>(taken_sound.size());
+  taken_sound = session ? session->TakeSound() : web::SoundBlock{};
+  return static_cast<int>(taken_sound.bytes.size());
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_sound_data() {
-  return taken_sound.data();
+  return taken_sound.bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE double veldrin_sound_rate() {
+  return taken_sound.rate_hz;
 }
 EMSCRIPTEN_KEEPALIVE double veldrin_sound_dropped() {
   return session ? static_cast<double>(session->sound_dropped()) : 0;

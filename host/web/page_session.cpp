@@ -8,6 +8,7 @@ PageSession::PageSession(const program::Description& program, const pc::MachineC
                          SlicePacer::Yield yield)
     : machine_(config),
       entry_(program.entry),
+      sound_rate_hz_(program.sound_rate_hz),
       // The card's bytes go to the page at every yield, not only at the next retrace: a slice
       // ends anywhere in a frame, and what was played up to there is due at the speaker.
       pacer_([this, yield = std::move(yield)] {
@@ -42,32 +43,59 @@ void PageSession::OnRetraceEnd(uint64_t frame) {
   screen_ = machine_.vga().Capture();
 }
 
-void PageSession::OnSound(std::span<const uint8_t> bytes) {
-  pending_sound_.insert(pending_sound_.end(), bytes.begin(), bytes.end());
-  if (pending_sound_.size() > kMaxPendingSound) {
-    const size_t excess = pending_sound_.size() - kMaxPendingSound;
-    pending_sound_.erase(pending_sound_.begin(), pending_sound_.begin() + excess);
-    sound_dropped_ += excess;
+namespace {
+
+// Bytes at rate_hz in a time of span_ns, and the time of count bytes at rate_hz.
+uint64_t BytesIn(int64_t span_ns, uint32_t rate_hz) {
+  return static_cast<uint64_t>(span_ns) * rate_hz / 1'000'000'000;
+}
+int64_t TimeOf(uint64_t count, uint32_t rate_hz) {
+  return static_cast<int64_t>(count * 1'000'000'000 / rate_hz);
+}
+
+}  // namespace
+
+void PageSession::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
+  if (pending_sound_.empty() || pending_sound_.back().rate_hz != rate_hz)
+    pending_sound_.push_back({{}, rate_hz});
+  std::vector<uint8_t>& newest = pending_sound_.back().bytes;
+  newest.insert(newest.end(), bytes.begin(), bytes.end());
+  pending_bytes_ += bytes.size();
+  for (const uint64_t most = BytesIn(kMaxPendingSoundNs, rate_hz); pending_bytes_ > most;) {
+    std::vector<uint8_t>& oldest = pending_sound_.front().bytes;
+    const size_t drop =
+        static_cast<size_t>(std::min<uint64_t>(pending_bytes_ - most, oldest.size()));
+    oldest.erase(oldest.begin(), oldest.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (oldest.empty()) pending_sound_.pop_front();
+    pending_bytes_ -= drop;
+    sound_dropped_ += drop;
   }
-  if (recording_.is_open() && recorded_ < kMaxRecording) {
-    const size_t taken =
-        static_cast<size_t>(std::min<uint64_t>(kMaxRecording - recorded_, bytes.size()));
-    recording_.Append(bytes.first(taken));
-    recorded_ += taken;
+  if (recording_.is_open() && recorded_ns_ < kMaxRecordingNs) {
+    const size_t taken = static_cast<size_t>(
+        std::min({uint64_t{bytes.size()}, BytesIn(kMaxRecordingNs - recorded_ns_, rate_hz),
+                  kMaxRecordingBytes - recorded_bytes_}));
+    recording_.Append(bytes.first(taken), rate_hz);
+    recorded_bytes_ += taken;
+    recorded_ns_ += TimeOf(taken, rate_hz);
+    // What no whole byte fits in any more is the end.
+    if (taken < bytes.size()) recorded_ns_ = kMaxRecordingNs;
   }
 }
 
-std::vector<uint8_t> PageSession::TakeSound() {
-  std::vector<uint8_t> taken;
-  taken.swap(pending_sound_);
+SoundBlock PageSession::TakeSound() {
+  if (pending_sound_.empty()) return {};
+  SoundBlock taken = std::move(pending_sound_.front());
+  pending_sound_.pop_front();
+  pending_bytes_ -= taken.bytes.size();
   return taken;
 }
 
 bool PageSession::StartRecording(const std::filesystem::path& file, std::string& error) {
   std::string ignored;
   if (recording_.is_open()) recording_.Close(ignored);
-  recorded_ = 0;
-  return recording_.Open(file, host::kWavRateHz, error);
+  recorded_ns_ = 0;
+  recorded_bytes_ = 0;
+  return recording_.Open(file, sound_rate_hz_, error);
 }
 
 bool PageSession::StopRecording(std::string& error) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -26,14 +27,21 @@
 
 namespace web {
 
+// Bytes the card played at one rate.
+struct SoundBlock {
+  std::vector<uint8_t> bytes;
+  uint32_t rate_hz = 0;
+};
+
 class PageSession : public pc::MachineHost {
  public:
-  // Sound that waits for the page's audio beyond this (a page that takes none) is dropped,
-  // oldest first: one second of the card.
-  static constexpr size_t kMaxPendingSound = 45'455;
-  // A recording keeps no more than this: 30 minutes of the card, about 82 MB of the page's
-  // memory, where its file lies.
-  static constexpr uint64_t kMaxRecording = uint64_t{45'455} * 60 * 30;
+  // Sound that waits for the page's audio beyond one second at the card's latest rate (a page
+  // that takes none) is dropped, oldest first.
+  static constexpr int64_t kMaxPendingSoundNs = 1'000'000'000;
+  // A recording keeps no more than 30 minutes of sound (about 82 MB at the intro's rate), and
+  // never more than kMaxRecordingBytes of the page's memory, where its file lies.
+  static constexpr int64_t kMaxRecordingNs = int64_t{30} * 60 * 1'000'000'000;
+  static constexpr uint64_t kMaxRecordingBytes = uint64_t{80} << 20;
 
   // Builds the machine and loads the program; throws what the machine throws when it cannot.
   PageSession(const program::Description& program, const pc::MachineConfig& config,
@@ -52,10 +60,11 @@ class PageSession : public pc::MachineHost {
   bool Key(std::string_view code, pc::KeyAction action);
   // The screen as the monitor shows it now (before Run: the machine's first text screen).
   const pc::Frame& screen() const { return screen_; }
-  // The card's bytes played since the last call, in order.
-  std::vector<uint8_t> TakeSound();
-  // Writes every byte the card plays from now on, up to kMaxRecording, into a WAV file; false
-  // with a reason in error.
+  // The oldest of the card's bytes played since the last call, as far as they have one rate;
+  // no bytes when none wait. The page takes blocks until it gets none.
+  SoundBlock TakeSound();
+  // Writes every byte the card plays from now on, up to kMaxRecordingNs, into a WAV file at the
+  // card's rate; false with a reason in error.
   bool StartRecording(const std::filesystem::path& file, std::string& error);
   // Ends the recording, its file complete; false with a reason in error.
   bool StopRecording(std::string& error);
@@ -65,11 +74,12 @@ class PageSession : public pc::MachineHost {
 
   void OnRetrace(uint64_t frame) override { taps_.OnRetrace(frame); }
   void OnRetraceEnd(uint64_t frame) override;
-  void OnSound(std::span<const uint8_t> bytes) override;
+  void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
 
  private:
   pc::Machine machine_;
   std::function<void()> entry_;
+  uint32_t sound_rate_hz_;  // what a recording names until the card plays
   SlicePacer pacer_;
   // Between the page's key events and the keyboard: quick taps (a touch, a key sent by a tool)
   // are held so that the intro sees them.
@@ -78,10 +88,12 @@ class PageSession : public pc::MachineHost {
   }};
   pc::Frame screen_;
   uint64_t frames_ = 0;
-  std::vector<uint8_t> pending_sound_;
+  std::deque<SoundBlock> pending_sound_;  // a block for each rate, in order
+  uint64_t pending_bytes_ = 0;
   uint64_t sound_dropped_ = 0;
   host::WavFile recording_;
-  uint64_t recorded_ = 0;
+  int64_t recorded_ns_ = 0;
+  uint64_t recorded_bytes_ = 0;
 };
 
 }  // namespace web

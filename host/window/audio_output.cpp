@@ -14,6 +14,8 @@ AudioOutput::~AudioOutput() {
 void AudioOutput::Close() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
+  if (converter_) SDL_FreeAudioStream(converter_);
+  converter_ = nullptr;
 }
 
 bool AudioOutput::Open(uint32_t rate_hz, int latency_ms, int early_ms, std::string& error) {
@@ -45,11 +47,48 @@ bool AudioOutput::Open(uint32_t rate_hz, int latency_ms, int early_ms, std::stri
     limit_bytes_ = prime_bytes_ + early_bytes_ + obtained.samples * 2u + 512;
     ring_.assign(std::max<size_t>(limit_bytes_ * 2, rate_hz), 0);
   }
+  device_rate_hz_ = push_rate_hz_ = rate_hz;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
-void AudioOutput::Push(std::span<const uint8_t> bytes) {
+void AudioOutput::Push(std::span<const uint8_t> bytes, uint32_t rate_hz) {
+  if (rate_hz != push_rate_hz_) {
+    EndConversion();
+    push_rate_hz_ = rate_hz;
+    if (rate_hz != device_rate_hz_) {
+      converter_ = SDL_NewAudioStream(AUDIO_U8, 1, static_cast<int>(rate_hz), AUDIO_U8, 1,
+                                      static_cast<int>(device_rate_hz_));
+    }
+  }
+  if (rate_hz == device_rate_hz_) {
+    Queue(bytes);
+  } else if (converter_ &&
+             SDL_AudioStreamPut(converter_, bytes.data(), static_cast<int>(bytes.size())) == 0) {
+    QueueConverted();
+  } else {
+    std::lock_guard lock(mutex_);
+    stats_.dropped_bytes += bytes.size();  // no converter: SDL could not make one
+  }
+}
+
+void AudioOutput::EndConversion() {
+  if (!converter_) return;
+  SDL_AudioStreamFlush(converter_);
+  QueueConverted();
+  SDL_FreeAudioStream(converter_);
+  converter_ = nullptr;
+}
+
+void AudioOutput::QueueConverted() {
+  const int available = SDL_AudioStreamAvailable(converter_);
+  if (available <= 0) return;
+  converted_.resize(static_cast<size_t>(available));
+  const int got = SDL_AudioStreamGet(converter_, converted_.data(), available);
+  if (got > 0) Queue(std::span(converted_).first(static_cast<size_t>(got)));
+}
+
+void AudioOutput::Queue(std::span<const uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   if (ring_.empty()) return;
   // More than the ring holds: only the newest bytes can stay.

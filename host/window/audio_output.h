@@ -2,6 +2,9 @@
 //
 // The machine thread pushes what the card played (8-bit unsigned mono at the card's rate);
 // SDL's callback takes it from a small queue and converts it to whatever the device plays.
+// The device is opened at one rate; bytes the card plays at another (the program set another
+// time constant) are converted to it on their way into the queue, so that they play at their
+// own speed.
 // The queue first fills to the latency asked for before the device gets any of it. When it
 // runs dry the device hears silence and the queue fills up again before playing on, so a
 // late machine is heard as a short gap, never as a stall; when it grows past the latency and
@@ -19,10 +22,11 @@
 
 namespace window {
 
+// In bytes at the rate the device was opened with.
 struct AudioStats {
-  uint64_t played_bytes = 0;   // card bytes handed to the device
+  uint64_t played_bytes = 0;   // bytes handed to the device
   uint64_t underruns = 0;      // times the device found the queue empty while running
-  uint64_t dropped_bytes = 0;  // card bytes dropped to keep the latency
+  uint64_t dropped_bytes = 0;  // bytes dropped to keep the latency
 };
 
 class AudioOutput {
@@ -41,7 +45,8 @@ class AudioOutput {
   // Stops and closes the device.
   void Close();
 
-  void Push(std::span<const uint8_t> bytes);  // machine thread
+  // Bytes the card played at rate_hz (machine thread).
+  void Push(std::span<const uint8_t> bytes, uint32_t rate_hz);
   void SetMuted(bool muted);
   bool muted() const;
   // While paused the device hears silence and nothing counts as an underrun.
@@ -51,8 +56,18 @@ class AudioOutput {
  private:
   static void Callback(void* self, Uint8* stream, int length);
   void Fill(uint8_t* out, size_t length);
+  void Queue(std::span<const uint8_t> bytes);
+  // Puts what the converter still holds into the queue and lets it go.
+  void EndConversion();
+  void QueueConverted();
 
   SDL_AudioDeviceID device_ = 0;
+  // The machine thread's own: the rate the device plays, that of the last push, and the
+  // converter between them while they differ.
+  uint32_t device_rate_hz_ = 0;
+  uint32_t push_rate_hz_ = 0;
+  SDL_AudioStream* converter_ = nullptr;
+  std::vector<uint8_t> converted_;
   mutable std::mutex mutex_;
   std::vector<uint8_t> ring_;  // a ring buffer of the queued bytes
   size_t read_ = 0, queued_ = 0;

@@ -11,8 +11,9 @@ namespace window {
 
 namespace {
 
-WindowOptions ToWindowOptions(const host::LaunchOptions& o) {
+WindowOptions ToWindowOptions(const host::LaunchOptions& o, uint32_t sound_rate_hz) {
   WindowOptions w;
+  w.sound_rate_hz = sound_rate_hz;
   w.screen.full_screen = o.full_screen;
   if (o.window_size) w.screen.window_size = Size{o.window_size->first, o.window_size->second};
   w.screen.scaling = ScalingMode{!o.no_aspect, o.integer_scaling};
@@ -24,16 +25,14 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o) {
   return w;
 }
 
-}  // namespace
-
 int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
-                const host::LaunchOptions& options, std::ostream& err) {
+                const host::LaunchOptions& options, uint32_t sound_rate_hz, std::ostream& err) {
   std::optional<VideoHost> video;
   pc::MachineHost* host = &recorder;
   std::string error;
   if (options.video) {
     video.emplace(machine, &recorder);
-    if (!video->Start(*options.video, error)) {
+    if (!video->Start(*options.video, sound_rate_hz, error)) {
       err << "veldrin: --video: " << error << "\n";
       return host::kCannotRunStatus;
     }
@@ -45,13 +44,23 @@ int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::Ma
     status = machine.Run(entry);
     machine.SetHost(&recorder);
   } else {
-    status = RunWindow(machine, entry, ToWindowOptions(options), *host, err);
+    status = RunWindow(machine, entry, ToWindowOptions(options, sound_rate_hz), *host, err);
   }
   if (video && !video->Stop(error)) {
     err << "veldrin: --video: " << error << "\n";
     status = host::kCannotRunStatus;
   }
   return status;
+}
+
+}  // namespace
+
+host::FrontEnd FrontEndFor(const program::Description& program) {
+  return [sound_rate_hz = program.sound_rate_hz](
+             pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
+             const host::LaunchOptions& options, std::ostream& err) {
+    return RunFrontEnd(machine, entry, recorder, options, sound_rate_hz, err);
+  };
 }
 
 }  // namespace window

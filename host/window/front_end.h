@@ -6,13 +6,14 @@
 #include <ostream>
 
 #include "host/options.h"
+#include "host/recorded_run.h"
 #include "platform/machine.h"
+#include "program/description.h"
 
 namespace window {
 
-// recorder is the launcher's host (scripted keys, screenshots, WAV, console); it sees every
-// retrace, sound byte and console byte. Returns the exit status.
-int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
-                const host::LaunchOptions& options, std::ostream& err);
+// The launcher's front end for program. Its recorder is the launcher's host (scripted keys,
+// screenshots, WAV, console); it sees every retrace, sound byte and console byte.
+host::FrontEnd FrontEndFor(const program::Description& program);
 
 }  // namespace window

@@ -124,7 +124,8 @@ VideoRecorder::~VideoRecorder() {
   if (recording()) Stop(ignored);
 }
 
-bool VideoRecorder::Start(const std::filesystem::path& file, std::string& error) {
+bool VideoRecorder::Start(const std::filesystem::path& file, uint32_t sound_rate_hz,
+                          std::string& error) {
   const std::filesystem::path ffmpeg = FindFfmpeg();
   if (ffmpeg.empty()) {
     error = "videos need ffmpeg, which is not installed (Debian package ffmpeg)";
@@ -135,7 +136,7 @@ bool VideoRecorder::Start(const std::filesystem::path& file, std::string& error)
   file_ = file;
   picture_file_ = ReserveName(file, ".picture.mkv", error);
   sound_file_ = picture_file_.empty() ? picture_file_ : ReserveName(file, ".sound.wav", error);
-  if (sound_file_.empty() || !sound_.Open(sound_file_, host::kWavRateHz, error)) {
+  if (sound_file_.empty() || !sound_.Open(sound_file_, sound_rate_hz, error)) {
     RemoveTemporaryFiles();
     return false;
   }
@@ -196,8 +197,8 @@ void VideoRecorder::AddFrame(const pc::Frame& frame) {
   }
 }
 
-void VideoRecorder::AddSound(std::span<const uint8_t> bytes) {
-  if (recording()) sound_.Append(bytes);
+void VideoRecorder::AddSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
+  if (recording()) sound_.Append(bytes, rate_hz);
 }
 
 bool VideoRecorder::Stop(std::string& error) {
@@ -242,9 +243,9 @@ void VideoHost::OnRetrace(uint64_t frame) {
   if (next_) next_->OnRetrace(frame);
 }
 
-void VideoHost::OnSound(std::span<const uint8_t> bytes) {
-  recorder_.AddSound(bytes);
-  if (next_) next_->OnSound(bytes);
+void VideoHost::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
+  recorder_.AddSound(bytes, rate_hz);
+  if (next_) next_->OnSound(bytes, rate_hz);
 }
 
 void VideoHost::OnConsole(uint8_t byte) {

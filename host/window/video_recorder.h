@@ -30,11 +30,13 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // False with a reason in error (no ffmpeg, it could not be started).
-  bool Start(const std::filesystem::path& file, std::string& error);
+  // False with a reason in error (no ffmpeg, it could not be started). The sound has the rate
+  // of its first bytes; sound_rate_hz until the card plays.
+  bool Start(const std::filesystem::path& file, uint32_t sound_rate_hz, std::string& error);
   bool recording() const { return encoder_ > 0; }
   void AddFrame(const pc::Frame& frame);
-  void AddSound(std::span<const uint8_t> bytes);
+  // Bytes the card played at rate_hz.
+  void AddSound(std::span<const uint8_t> bytes, uint32_t rate_hz);
   // Finishes the file. False with a reason in error.
   bool Stop(std::string& error);
 
@@ -55,13 +57,13 @@ class VideoRecorder {
 class VideoHost : public pc::MachineHost {
  public:
   VideoHost(pc::Machine& machine, pc::MachineHost* next) : machine_(machine), next_(next) {}
-  bool Start(const std::filesystem::path& file, std::string& error) {
-    return recorder_.Start(file, error);
+  bool Start(const std::filesystem::path& file, uint32_t sound_rate_hz, std::string& error) {
+    return recorder_.Start(file, sound_rate_hz, error);
   }
   bool Stop(std::string& error) { return recorder_.Stop(error); }
 
   void OnRetrace(uint64_t frame) override;
-  void OnSound(std::span<const uint8_t> bytes) override;
+  void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
   void OnConsole(uint8_t byte) override;
 
  private:

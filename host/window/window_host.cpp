@@ -87,7 +87,7 @@ class Session : public pc::MachineHost {
     taps_.OnRetrace(frame);
   }
   void OnRetraceEnd(uint64_t frame) override;
-  void OnSound(std::span<const uint8_t> bytes) override;
+  void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
   void OnConsole(uint8_t byte) override { next_.OnConsole(byte); }
   // What the machine explains goes to the window thread, which shows it above the picture
   // and in the title at once (the launcher prints it on stderr when the run is over).
@@ -186,12 +186,12 @@ void Session::OnRetraceEnd(uint64_t frame) {
   Publish(std::move(screen), false);
 }
 
-void Session::OnSound(std::span<const uint8_t> bytes) {
-  next_.OnSound(bytes);
-  if (audio_open_) audio_.Push(bytes);
+void Session::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
+  next_.OnSound(bytes, rate_hz);
+  if (audio_open_) audio_.Push(bytes, rate_hz);
   std::lock_guard lock(mutex_);
-  if (recording_sound_) sound_recording_.Append(bytes);
-  video_.AddSound(bytes);
+  if (recording_sound_) sound_recording_.Append(bytes, rate_hz);
+  video_.AddSound(bytes, rate_hz);
 }
 
 void Session::OnObservation(const pc::Observation& observation) {
@@ -261,7 +261,7 @@ void Session::DoHotkey(Hotkey hotkey) {
           break;
         }
         sound_file_ = files[0];
-        if (!sound_recording_.Open(sound_file_, host::kWavRateHz, error)) {
+        if (!sound_recording_.Open(sound_file_, options_.sound_rate_hz, error)) {
           Report("sound recording not started: " + error);
           break;
         }
@@ -281,7 +281,7 @@ void Session::DoHotkey(Hotkey hotkey) {
       std::lock_guard lock(mutex_);
       if (!video_.recording()) {
         const auto files = NextCaptureFiles(options_.capture_dir, "video", {".mp4"}, error);
-        if (files.empty() || !video_.Start(files[0], error)) {
+        if (files.empty() || !video_.Start(files[0], options_.sound_rate_hz, error)) {
           Report("video not started: " + error);
         } else {
           Report("recording video into " + files[0].string());
@@ -399,7 +399,7 @@ int Session::Run(const std::function<void()>& entry) {
     return host::kCannotRunStatus;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-      audio_.Open(host::kWavRateHz, options_.audio_buffer_ms,
+      audio_.Open(options_.sound_rate_hz, options_.audio_buffer_ms,
                   static_cast<int>(RealTimePacer::kMaxLeadNs / 1'000'000), error)) {
     audio_open_ = true;
     audio_.SetMuted(options_.mute);

@@ -20,6 +20,9 @@ struct WindowOptions {
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
   bool quiet = false;  // no explanations above the picture or in the title
+  // The program's rate (program::Description): where the sound device starts, and what a
+  // recording names until the card plays.
+  uint32_t sound_rate_hz = 0;
 };
 
 // Runs entry on machine in a window; next receives every retrace, sound byte and console byte

@@ -6,6 +6,7 @@
 
 #include "host/launcher.h"
 #include "host/recorder.h"
+#include "platform/vga.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/png_reader.h"
 #include "tests/host/test_program.h"
@@ -159,6 +160,45 @@ TEST_F(HeadlessTest, BytesPlayedSinceTheLastRetraceReachTheWav) {
     EXPECT_EQ(static_cast<uint8_t>(bytes[i]), RampByte(i));
 }
 
+// A little-endian field of a WAV file's header.
+uint32_t WavField(const std::string& wav, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= uint32_t{static_cast<uint8_t>(wav.at(at + i))} << (8 * i);
+  return value;
+}
+
+// A program that sets another time constant than the intro's plays at its own speed: the WAV
+// names its rate, and holds as many bytes a virtual second.
+TEST_F(HeadlessTest, TheWavTakesTheRateTheProgramSets) {
+  const struct Case {
+    const char* name;
+    uint16_t (*main)();
+    uint32_t period_us, rate_hz;
+    int retraces;  // played for, before the program halts the card
+  } cases[] = {
+      {"the intro's", TimedRampMain<234, 4>, 22, 45455, 4},
+      {"22 kHz", TimedRampMain<211, 8>, 45, 22222, 8},
+      {"10 kHz", TimedRampMain<156, 3>, 100, 10000, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    const std::string wav_file = Path("rate.wav");
+    ASSERT_EQ(host::Launch({"--headless", "--data", Path("data"), "--wav", wav_file},
+                           TestProgram(c.main), out, err),
+              0)
+        << err.str();
+    const std::string wav = Read(wav_file);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(WavField(wav, 24), c.rate_hz);  // samples a second
+    EXPECT_EQ(WavField(wav, 28), c.rate_hz);  // bytes a second
+    // From one retrace's start to that of retraces later, a byte each period.
+    const double played_us = c.retraces * pc::Vga::kFrameNs / 1000.0;
+    EXPECT_NEAR(WavField(wav, 40), played_us / c.period_us, 2);
+    EXPECT_LT(WavField(wav, 40), kRampBytes);
+  }
+}
+
 TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFiles) {
   host::LaunchOptions options;
   options.wav = Path("stream.wav");
@@ -166,9 +206,9 @@ TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFile
   std::ostringstream out, err;
   RecorderRun run(Path("data"), options, out);
   host::Recorder& recorder = run.recorder;
-  ASSERT_TRUE(recorder.Start(err)) << err.str();
+  ASSERT_TRUE(recorder.Start(45455, err)) << err.str();
   const std::vector<uint8_t> block(1 << 16, 0x42);
-  for (int i = 0; i < 64; ++i) recorder.OnSound(block);
+  for (int i = 0; i < 64; ++i) recorder.OnSound(block, 45455);
   for (int i = 0; i < 100'000; ++i) recorder.OnConsole('A');
   // Four megabytes of sound and 100,000 console bytes are on their way to the files before the
   // run ends (all but what the C library buffers).
@@ -197,7 +237,7 @@ TEST_F(HeadlessTest, TheTerminalsOutputEndsWithALineFeed) {
     std::ostringstream out, err;
     RecorderRun run(Path("data"), options, out);
     host::Recorder& recorder = run.recorder;
-    ASSERT_TRUE(recorder.Start(err)) << err.str();
+    ASSERT_TRUE(recorder.Start(45455, err)) << err.str();
     for (const char* p = c.printed; *p; ++p) recorder.OnConsole(static_cast<uint8_t>(*p));
     recorder.Finish(err);
     EXPECT_EQ(out.str(), c.shown);

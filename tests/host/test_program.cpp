@@ -12,7 +12,7 @@
 namespace {
 
 constexpr uint16_t kCard = 0x220;
-constexpr uint8_t kTimeConstant = 234;  // 1,000,000 / 22 Hz
+constexpr uint8_t kTimeConstant = 234;  // 1,000,000 / 22 Hz, as the intro sets it
 
 // Sound and text live in one block of the program's own: 8 KiB hold 4 KiB that cross no 64 KiB
 // page, and the text goes after them.
@@ -59,7 +59,7 @@ bool ResetDsp() {
 }
 
 // The ramp through DMA channel 1, from a place in the block that crosses no 64 KiB page.
-void PlayRamp() {
+void PlayRamp(uint8_t time_constant = kTimeConstant) {
   const uint32_t start = block.Linear();
   const uint32_t linear = (start & 0xFFFF) + kRampBytes > 0x10000 ? (start | 0xFFFF) + 1 : start;
   for (uint16_t i = 0; i < kRampBytes; ++i) pc::Mem().Data()[linear + i] = RampByte(i);
@@ -74,7 +74,7 @@ void PlayRamp() {
   pc::Out8(0x0A, 0x01);
   WriteDsp(0xD1);
   WriteDsp(0x40);
-  WriteDsp(kTimeConstant);
+  WriteDsp(time_constant);
   WriteDsp(0x14);
   WriteDsp(static_cast<uint8_t>(kRampBytes - 1));
   WriteDsp(static_cast<uint8_t>((kRampBytes - 1) >> 8));
@@ -135,6 +135,17 @@ uint16_t HaltEarlyMain() {
   wait.ax = 0x8600;
   wait.dx = kHaltAfterUs;
   pc::Int(0x15, wait);
+  WriteDsp(0xD0);
+  FreeBlock(block);
+  return 0;
+}
+
+uint16_t TimedRamp(uint8_t time_constant, int retraces) {
+  block = AllocParagraphs(kBlockParagraphs);
+  if (!ResetDsp()) return 0;
+  WaitRetrace();
+  PlayRamp(time_constant);
+  for (int i = 0; i < retraces; ++i) WaitRetrace();
   WriteDsp(0xD0);
   FreeBlock(block);
   return 0;

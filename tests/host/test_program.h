@@ -24,6 +24,14 @@ uint16_t TestProgramMain();
 // ends before the next retrace.
 uint16_t HaltEarlyMain();
 
+// Waits for a retrace, plays the ramp with the card's time constant set to time_constant,
+// halts the card retraces later and ends.
+uint16_t TimedRamp(uint8_t time_constant, int retraces);
+template <uint8_t kTimeConstant, int kRetraces>
+uint16_t TimedRampMain() {
+  return TimedRamp(kTimeConstant, kRetraces);
+}
+
 // Prints "endless", then draws a pixel at each retrace and plays the ramp every 7 retraces
 // until the machine is stopped.
 uint16_t EndlessMain();

@@ -68,9 +68,9 @@ TEST_F(WritersTest, PngFailuresAreReported) {
 TEST_F(WritersTest, WavFileStreamsItsSamplesAndMakesItsHeaderRightOnClose) {
   std::string error;
   host::WavFile wav;
-  ASSERT_TRUE(wav.Open(Path("s.wav"), host::kWavRateHz, error)) << error;
-  wav.Append(std::vector<uint8_t>{0x80, 0xFF});
-  wav.Append(std::vector<uint8_t>{0x00});
+  ASSERT_TRUE(wav.Open(Path("s.wav"), 45455, error)) << error;
+  wav.Append(std::vector<uint8_t>{0x80, 0xFF}, 45455);
+  wav.Append(std::vector<uint8_t>{0x00}, 45455);
   ASSERT_TRUE(wav.Close(error)) << error;
   const std::string expected =
       std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24) +
@@ -79,26 +79,61 @@ TEST_F(WritersTest, WavFileStreamsItsSamplesAndMakesItsHeaderRightOnClose) {
   EXPECT_EQ(Read(Path("s.wav")), expected);
 
   // An even count has no pad byte; none at all is a bare header.
-  ASSERT_TRUE(wav.Open(Path("even.wav"), host::kWavRateHz, error));
-  wav.Append(std::vector<uint8_t>{1, 2});
+  ASSERT_TRUE(wav.Open(Path("even.wav"), 45455, error));
+  wav.Append(std::vector<uint8_t>{1, 2}, 45455);
   ASSERT_TRUE(wav.Close(error));
   EXPECT_EQ(Read(Path("even.wav")).substr(4, 4), std::string("\x26\0\0\0", 4));
   EXPECT_EQ(Read(Path("even.wav")).size(), 46u);
-  ASSERT_TRUE(wav.Open(Path("empty.wav"), host::kWavRateHz, error));
+  ASSERT_TRUE(wav.Open(Path("empty.wav"), 45455, error));
   ASSERT_TRUE(wav.Close(error));
   EXPECT_EQ(Read(Path("empty.wav")).size(), 44u);
+}
+
+// The header's rate and byte rate (one byte a sample), little-endian at offsets 24 and 28.
+uint32_t HeaderField(const std::string& wav, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= uint32_t{static_cast<uint8_t>(wav.at(at + i))} << (8 * i);
+  return value;
+}
+
+TEST_F(WritersTest, AWavFileNamesTheRateOfItsFirstSamples) {
+  const struct Case {
+    const char* name;
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> appends;  // samples, their rate
+    uint32_t rate_hz;
+    std::vector<uint8_t> samples;
+  } cases[] = {
+      {"none: the rate it was opened with", {}, 45455, {}},
+      {"an empty block fixes no rate", {{{}, 8000}, {{7}, 22222}}, 22222, {7}},
+      {"the card's own rate", {{{1, 2}, 22222}, {{3}, 22222}}, 22222, {1, 2, 3}},
+      // The program changed its time constant: the bytes go on as played, at the first rate.
+      {"a later rate changes nothing", {{{1}, 11111}, {{2, 3}, 45455}}, 11111, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    host::WavFile wav;
+    ASSERT_TRUE(wav.Open(Path("rate.wav"), 45455, error)) << error;
+    for (const auto& [samples, rate_hz] : c.appends) wav.Append(samples, rate_hz);
+    ASSERT_TRUE(wav.Close(error)) << error;
+    const std::string file = Read(Path("rate.wav"));
+    EXPECT_EQ(HeaderField(file, 24), c.rate_hz);
+    EXPECT_EQ(HeaderField(file, 28), c.rate_hz);
+    ASSERT_EQ(HeaderField(file, 40), c.samples.size());
+    EXPECT_EQ(file.substr(44, c.samples.size()), std::string(c.samples.begin(), c.samples.end()));
+  }
 }
 
 TEST_F(WritersTest, OutputsReportWhatCouldNotBeWritten) {
   std::string error;
   host::WavFile wav;
-  EXPECT_FALSE(wav.Open(Path("missing-dir/s.wav"), host::kWavRateHz, error));
+  EXPECT_FALSE(wav.Open(Path("missing-dir/s.wav"), 45455, error));
   EXPECT_FALSE(error.empty());
   // /dev/full takes the open and refuses the bytes: the failure comes at the latest on close.
   if (std::filesystem::exists("/dev/full")) {
     error.clear();
-    ASSERT_TRUE(wav.Open("/dev/full", host::kWavRateHz, error)) << error;
-    wav.Append(std::vector<uint8_t>(100'000, 0x80));
+    ASSERT_TRUE(wav.Open("/dev/full", 45455, error)) << error;
+    wav.Append(std::vector<uint8_t>(100'000, 0x80), 45455);
     EXPECT_FALSE(wav.Close(error));
     EXPECT_EQ(error, std::strerror(ENOSPC));
     host::OutputFile file;

@@ -41,7 +41,7 @@ class ScriptedHost : public pc::MachineHost {
     if (watch_) watch_(frame);
     if (frame >= maxFrames_) throw pc::MachineStop{3};
   }
-  void OnSound(std::span<const uint8_t> bytes) override {
+  void OnSound(std::span<const uint8_t> bytes, uint32_t /*rate_hz*/) override {
     result_.sound.insert(result_.sound.end(), bytes.begin(), bytes.end());
   }
   void OnConsole(uint8_t byte) override { result_.console.push_back(static_cast<char>(byte)); }

@@ -26,9 +26,10 @@ class RecordingHost : public pc::MachineHost {
     if (stop_at && frame == stop_at) throw pc::MachineStop{3};
   }
   void OnRetraceEnd(uint64_t frame) override { retrace_ends.push_back({frame, machine_.now_ns()}); }
-  void OnSound(std::span<const uint8_t> bytes) override {
+  void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override {
     sound.insert(sound.end(), bytes.begin(), bytes.end());
     sound_reports.push_back(machine_.now_ns());
+    sound_rates.push_back(rate_hz);
   }
 
   std::vector<uint64_t> retraces;
@@ -37,6 +38,7 @@ class RecordingHost : public pc::MachineHost {
   std::vector<pc::Frame> frames;
   std::vector<uint8_t> sound;
   std::vector<int64_t> sound_reports;
+  std::vector<uint32_t> sound_rates;               // of each report
   uint64_t stop_at = 0;                            // throw MachineStop at the start of this retrace
   std::function<void(uint64_t frame)> on_retrace;  // what the host does besides recording
 

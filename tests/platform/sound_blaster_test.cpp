@@ -164,6 +164,60 @@ TEST_F(SoundBlasterTest, EachRetraceReportsTheBytesPlayedUpToIt) {
   EXPECT_EQ(host_.sound.size(), bytes);
 }
 
+// The host gets the card's rate with its bytes, and a second of virtual time holds that many.
+TEST_F(SoundBlasterTest, EachReportCarriesTheRateTheTimeConstantSets) {
+  const struct {
+    uint8_t time_constant;
+    uint32_t rate_hz;
+  } cases[] = {{234, 45455}, {211, 22222}, {156, 10000}, {0, 3906}, {255, 1'000'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.time_constant});
+    host_.sound.clear();
+    host_.sound_rates.clear();
+    Reset();
+    Dsp({0x40, c.time_constant});
+    EXPECT_EQ(card().rate_hz(), c.rate_hz);
+    // Transfers of 50,000 bytes one after the other, for a second.
+    const int64_t start = machine().now_ns();
+    while (machine().now_ns() < start + 1'000'000'000) {
+      Play(50'000);
+      machine().AdvanceTo(std::min(card().NextWakeNs(), start + 1'000'000'000));
+    }
+    machine().FlushSound();
+    // A byte a period from the first transfer's start: the period is whole microseconds, so
+    // the count is the second over it, not the rounded rate.
+    EXPECT_EQ(host_.sound.size(), 1'000'000 / (256 - c.time_constant));
+    ASSERT_FALSE(host_.sound_rates.empty());
+    EXPECT_EQ(host_.sound_rates, std::vector<uint32_t>(host_.sound_rates.size(), c.rate_hz));
+  }
+}
+
+TEST_F(SoundBlasterTest, ANewTimeConstantFirstReportsWhatPlayedAtTheOldOne) {
+  Reset();
+  Dsp({0x40, 234});
+  Play(100);
+  const int64_t start = machine().now_ns();
+  machine().AdvanceTo(start + 10 * 22'000);
+  // The same constant again (as a program sets it before each block) changes nothing.
+  Dsp({0x40, 234});
+  EXPECT_TRUE(host_.sound_reports.empty());
+  Dsp({0x40, 156});  // 100 us a byte
+  EXPECT_EQ(host_.sound.size(), 10u);
+  EXPECT_EQ(host_.sound_rates, std::vector<uint32_t>{45455});
+  // The next byte was due 22 us on; the other 89 come 100 us apart, and the transfer ends, its
+  // interrupt raised, when the new period says.
+  const int64_t end = start + 11 * 22'000 + 89 * 100'000;
+  machine().AdvanceTo(end - 1);
+  EXPECT_TRUE(card().playing());
+  EXPECT_EQ(machine().pic().requests() & 0x20, 0);
+  machine().AdvanceTo(end);
+  EXPECT_FALSE(card().playing());
+  EXPECT_EQ(machine().pic().requests() & 0x20, 0x20);
+  EXPECT_EQ(host_.sound.size(), 100u);
+  EXPECT_EQ(host_.sound_rates, (std::vector<uint32_t>{45455, 10000}));
+  EXPECT_EQ(host_.sound_reports.back(), end);
+}
+
 pc::MachineConfig WithCard(std::optional<pc::SoundBlasterConfig> card) {
   pc::MachineConfig config = BareConfig();
   config.sound_blaster = card;

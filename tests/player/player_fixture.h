@@ -19,7 +19,7 @@
 // What the card played and what DOS printed.
 class CaptureHost : public pc::MachineHost {
  public:
-  void OnSound(std::span<const uint8_t> bytes) override {
+  void OnSound(std::span<const uint8_t> bytes, uint32_t /*rate_hz*/) override {
     sound.insert(sound.end(), bytes.begin(), bytes.end());
   }
   void OnConsole(uint8_t byte) override { console.push_back(static_cast<char>(byte)); }

@@ -79,7 +79,9 @@ class SoakHost : public pc::MachineHost {
       throw pc::MachineStop{3};
     }
   }
-  void OnSound(std::span<const uint8_t> bytes) override { report_.sound_bytes += bytes.size(); }
+  void OnSound(std::span<const uint8_t> bytes, uint32_t /*rate_hz*/) override {
+    report_.sound_bytes += bytes.size();
+  }
   void OnConsole(uint8_t byte) override { console_.push_back(static_cast<char>(byte)); }
   const std::string& console() const { return console_; }
 

@@ -19,6 +19,7 @@
 #include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/png_reader.h"
+#include "tests/host/test_program.h"
 
 namespace {
 
@@ -154,8 +155,10 @@ TEST_F(PageRunsTest, TheRealTimeRunPlaysTheHeadlessCardBytes) {
   config.data_dir = dir() / "data";
   session.emplace(Intro(), config, [&] {
     // A tick: the sound of the slice, then the clock moves on.
-    const std::vector<uint8_t> bytes = session->TakeSound();
-    played.insert(played.end(), bytes.begin(), bytes.end());
+    for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
+      EXPECT_EQ(block.rate_hz, 45455u);
+      played.insert(played.end(), block.bytes.begin(), block.bytes.end());
+    }
     if (session->frames() >= kFrames) session->Stop(3);
     clock.ms += clock.step_ms;
     session->SetClock(clock.ms * 1'000'000);
@@ -163,8 +166,9 @@ TEST_F(PageRunsTest, TheRealTimeRunPlaysTheHeadlessCardBytes) {
   EXPECT_EQ(session->screen().mode, 3) << "before its start the machine shows its text screen";
   session->SetClock(0);
   EXPECT_EQ(session->Run(), 3);
-  const std::vector<uint8_t> rest = session->TakeSound();
+  const std::vector<uint8_t> rest = session->TakeSound().bytes;
   played.insert(played.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(session->TakeSound().bytes.empty()) << "the intro plays at one rate";
 
   EXPECT_GE(session->frames(), kFrames);
   EXPECT_EQ(session->screen().mode, 0x13);
@@ -196,8 +200,8 @@ TEST_F(PageRunsTest, SoundThePageDoesNotTakeKeepsItsLastSecondAndARecordingKeeps
   session->Run();
   ASSERT_TRUE(session->StopRecording(error)) << error;
 
-  const std::vector<uint8_t> pending = session->TakeSound();
-  ASSERT_EQ(pending.size(), web::PageSession::kMaxPendingSound);
+  const std::vector<uint8_t> pending = session->TakeSound().bytes;
+  ASSERT_EQ(pending.size(), 45'455u);  // a second at the intro's rate
   const uint64_t dropped = session->sound_dropped();
   ASSERT_GT(dropped, 0u);
   // The newest bytes, in order: what the card played after the dropped ones.
@@ -206,6 +210,42 @@ TEST_F(PageRunsTest, SoundThePageDoesNotTakeKeepsItsLastSecondAndARecordingKeeps
   const std::string wav = Read(recording);
   EXPECT_TRUE(wav.substr(kWavHeaderBytes, dropped + pending.size()) ==
               native.sound.substr(0, dropped + pending.size()));
+}
+
+// A program whose time constant makes the card play 3,906 bytes a second: its ramp lasts a
+// little over a second, the page takes none of it.
+TEST_F(PageRunsTest, ThePageKeepsAndRecordsTheSoundAtTheRateTheProgramSets) {
+  constexpr uint32_t kRate = 3906;
+  std::optional<web::PageSession> session;
+  int64_t clock_ms = 0;
+  pc::MachineConfig config;
+  config.data_dir = dir() / "data";
+  session.emplace(TestProgram(TimedRampMain<0, 80>).description, config, [&] {
+    clock_ms += 10;
+    session->SetClock(clock_ms * 1'000'000);
+  });
+  std::string error;
+  const fs::path recording = dir() / "work" / "slow.wav";
+  ASSERT_TRUE(session->StartRecording(recording, error)) << error;
+  session->SetClock(0);
+  EXPECT_EQ(session->Run(), 0);
+  ASSERT_TRUE(session->StopRecording(error)) << error;
+
+  // What waits is the last second at the card's rate, the rest dropped.
+  const web::SoundBlock pending = session->TakeSound();
+  EXPECT_EQ(pending.rate_hz, kRate);
+  ASSERT_EQ(pending.bytes.size(), kRate);
+  EXPECT_EQ(session->sound_dropped(), kRampBytes - kRate);
+  for (size_t i = 0; i < pending.bytes.size(); ++i)
+    ASSERT_EQ(pending.bytes[i], RampByte(static_cast<uint16_t>(kRampBytes - kRate + i))) << i;
+  EXPECT_TRUE(session->TakeSound().bytes.empty());
+
+  // The recording holds the whole ramp, its header at the card's rate.
+  const std::string wav = Read(recording);
+  ASSERT_EQ(wav.size(), kWavHeaderBytes + kRampBytes);
+  EXPECT_EQ(wav.substr(24, 8), std::string("\x42\x0F\0\0\x42\x0F\0\0", 8));
+  for (uint16_t i = 0; i < kRampBytes; ++i)
+    ASSERT_EQ(static_cast<uint8_t>(wav[kWavHeaderBytes + i]), RampByte(i)) << i;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
 
   window::VideoRecorder recorder;
   std::string error;
-  ASSERT_TRUE(recorder.Start(dir / "run.mp4", error)) << error;
+  ASSERT_TRUE(recorder.Start(dir / "run.mp4", 45455, error)) << error;
   pc::Frame frame;
   frame.width = 320;
   frame.height = 200;
@@ -52,7 +52,7 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
   const std::vector<uint8_t> sound(650, 0x80);  // about one frame's worth at 45,455 Hz
   for (int i = 0; i < 70; ++i) {
     recorder.AddFrame(frame);
-    recorder.AddSound(sound);
+    recorder.AddSound(sound, 45455);
   }
   ASSERT_TRUE(recorder.Stop(error)) << error;
 
@@ -66,6 +66,43 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
     EXPECT_EQ(text.str(), std::string("keep ") + name);
   }
   EXPECT_GT(fs::file_size(dir / "run.mp4"), 0u);
+  fs::remove_all(dir);
+}
+
+// The sound of a video lasts as long as its picture, at whatever rate the card played.
+TEST(VideoRecorderTest, ItsSoundKeepsTimeWithThePictureAtTheCardsRate) {
+  if (window::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
+  const fs::path dir = fs::temp_directory_path() / ("veldrin-rate-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  pc::Frame frame;
+  frame.width = 320;
+  frame.height = 200;
+  frame.pixels.assign(320 * 200, 1);
+  for (const uint32_t rate_hz : {45455u, 22222u}) {
+    SCOPED_TRACE(rate_hz);
+    const fs::path video = dir / ("run-" + std::to_string(rate_hz) + ".mp4");
+    window::VideoRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Start(video, 45455, error)) << error;
+    // Two seconds: 140 frames, and the bytes the card plays meanwhile at rate_hz.
+    const std::vector<uint8_t> sound(rate_hz / 70, 0xC0);
+    for (int i = 0; i < 140; ++i) {
+      recorder.AddFrame(frame);
+      recorder.AddSound(sound, rate_hz);
+    }
+    ASSERT_TRUE(recorder.Stop(error)) << error;
+    const std::string probe = (dir / "probe.txt").string();
+    ASSERT_EQ(std::system(("ffprobe -v error -select_streams a -show_entries stream=duration "
+                           "-of csv=p=0 " +
+                           video.string() + " >" + probe)
+                              .c_str()),
+              0);
+    std::ifstream in(probe);
+    double seconds = 0;
+    in >> seconds;
+    EXPECT_NEAR(seconds, 2.0, 0.05);
+  }
   fs::remove_all(dir);
 }
 

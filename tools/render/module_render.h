@@ -15,6 +15,8 @@ namespace render {
 
 // The card's rate under the intro's time constant: 1,000,000 / 22 bytes a second.
 inline constexpr double kRateHz = 1'000'000.0 / 22.0;
+// That rate to the nearest hertz, as a WAV file's header names it.
+inline constexpr uint32_t kWavRateHz = 45455;
 inline constexpr size_t kNoteTableBytes = 216;
 
 struct RenderError : std::runtime_error {

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   }
   host::WavFile wav;
   std::string error;
-  if (!wav.Open(wav_file, host::kWavRateHz, error)) return Fail(wav_file, error);
+  if (!wav.Open(wav_file, render::kWavRateHz, error)) return Fail(wav_file, error);
 
   // The sound goes to the file a chunk at a time, so an hour costs no more memory than a second.
   std::vector<uint8_t> chunk(kChunkBytes);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     while (made < wanted && !(to_loop && renderer->Looped())) {
       const size_t n =
           renderer->Render(std::span(chunk).first(std::min(kChunkBytes, wanted - made)), to_loop);
-      wav.Append(std::span(chunk).first(n));
+      wav.Append(std::span(chunk).first(n), render::kWavRateHz);
       made += n;
       if (progress && std::chrono::steady_clock::now() - shown >= kProgressEvery) {
         shown = std::chrono::steady_clock::now();
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
                       : made < wanted ? ", to where the song loops"
                                       : ", the longest render (the song did not loop)";
     std::fprintf(stderr, "render_module: %s: %.1f s, %zu bytes at %u Hz%s\n", wav_file.c_str(),
-                 made / render::kRateHz, made, host::kWavRateHz, end);
+                 made / render::kRateHz, made, render::kWavRateHz, end);
   }
   return 0;
 }

@@ -1,17 +1,17 @@
 // The sound card's bytes to the speaker, on the audio thread (an AudioWorkletProcessor).
 //
-// The machine posts the card's bytes (8-bit unsigned, 45,455 a second) as they are played; they
-// wait in a ring and are resampled to the context's rate by linear interpolation. Playing
-// starts once kStartBytes wait, so that the bytes wait about that long from the card to the
-// speaker; until then, and whenever the ring runs dry, the output is the card's silence (80h,
-// 0.0). A render quantum that runs dry counts as one underrun, and playing starts again once
-// kStartBytes wait again. Every few quanta
-// the processor tells the page what it has received and how much waits: those messages are the
-// ticks of the audio clock that drive the machine, with the clock's time (currentTime).
-const kCardRate = 45455;
-const kRingBytes = 1 << 17; // 2.9 s of the card
+// The machine posts the card's bytes (8-bit unsigned) as they are played, each block with the
+// rate the card played it at ({bytes, rateHz}); they wait in a ring and are resampled from that
+// rate to the context's by linear interpolation, so that a program plays at its own speed
+// whatever time constant it sets. Playing starts once kStartMs of sound wait, so that the bytes
+// wait about that long from the card to the speaker; until then, and whenever the ring runs
+// dry, the output is the card's silence (80h, 0.0). A render quantum that runs dry counts as one
+// underrun, and playing starts again once kStartMs wait again. Every few quanta the processor
+// tells the page what it has received and how much waits: those messages are the ticks of the
+// audio clock that drive the machine, with the clock's time (currentTime).
+const kRingBytes = 1 << 17; // 2.9 s of the intro's card
 const kQuantaPerReport = 4;
-const kStartBytes = Math.round(kCardRate * 0.035);
+const kStartMs = 35;
 
 class CardProcessor extends AudioWorkletProcessor {
   constructor() {
@@ -19,7 +19,9 @@ class CardProcessor extends AudioWorkletProcessor {
     this.ring = new Float32Array(kRingBytes);
     this.written = 0; // bytes received, the next one's position in the ring (modulo its size)
     this.position = 0; // the read position, in card bytes, fractional
-    this.step = kCardRate / sampleRate;
+    // Where each rate starts ({from: the position of its first byte, rateHz}), oldest first;
+    // the first is the rate being played. Until the first bytes: none.
+    this.rates = [];
     this.playing = false;
     this.underruns = 0;
     this.dropped = 0;
@@ -33,7 +35,10 @@ class CardProcessor extends AudioWorkletProcessor {
     };
   }
 
-  receive(bytes) {
+  receive({ bytes, rateHz }) {
+    if (!(rateHz > 0)) return;
+    const newest = this.rates[this.rates.length - 1];
+    if (!newest || newest.rateHz !== rateHz) this.rates.push({ from: this.written, rateHz });
     const mask = kRingBytes - 1;
     for (let i = 0; i < bytes.length; ++i) this.ring[(this.written + i) & mask] = (bytes[i] - 128) / 128;
     this.written += bytes.length;
@@ -46,19 +51,26 @@ class CardProcessor extends AudioWorkletProcessor {
     }
   }
 
+  // Milliseconds of sound that wait: bytes at the rate of the newest.
+  waitingMs() {
+    const newest = this.rates[this.rates.length - 1];
+    return newest ? (Math.max(0, this.written - this.position) * 1000) / newest.rateHz : 0;
+  }
+
   process(inputs, outputs) {
     const channels = outputs[0];
     const first = channels[0];
     const mask = kRingBytes - 1;
     let dry = false;
-    if (!this.playing && this.written - this.position >= kStartBytes) this.playing = true;
+    if (!this.playing && this.waitingMs() >= kStartMs) this.playing = true;
     for (let i = 0; i < first.length; ++i) {
+      while (this.rates.length > 1 && this.position >= this.rates[1].from) this.rates.shift();
       const at = Math.floor(this.position);
       if (this.playing && at + 1 < this.written) {
         const a = this.ring[at & mask];
         const b = this.ring[(at + 1) & mask];
         first[i] = a + (b - a) * (this.position - at);
-        this.position += this.step;
+        this.position += this.rates[0].rateHz / sampleRate;
       } else {
         first[i] = 0;
         dry = this.playing;
@@ -74,6 +86,7 @@ class CardProcessor extends AudioWorkletProcessor {
         time: currentTime * 1000,
         received: this.written,
         bufferedBytes: Math.max(0, this.written - this.position),
+        bufferedMs: this.waitingMs(),
         underruns: this.underruns,
         dropped: this.dropped,
       });

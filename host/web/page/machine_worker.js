@@ -23,7 +23,7 @@ let M = null;
 let resumeMachine = null; // resumes the suspended machine; null while it runs or when none
 let running = null; // 'session', 'deterministic' or null
 let audioPort = null; // to and from the AudioWorklet, while sound plays
-let audioReport = { received: 0, bufferedBytes: 0, underruns: 0, time: 0 };
+let audioReport = { received: 0, bufferedBytes: 0, bufferedMs: 0, underruns: 0, time: 0 };
 let audioBase = null; // the audio clock's time at the session's start
 const figures = { cpuMs: 0, windowStart: 0, cpuMsPerSecond: 0, longestSliceMs: 0 };
 
@@ -127,7 +127,7 @@ function sendScreen(force) {
 function stats() {
   return {
     frames: M._veldrin_session_frames(),
-    audioBufferMs: audioPort ? (audioReport.bufferedBytes * 1000) / 45455 : 0,
+    audioBufferMs: audioPort ? audioReport.bufferedMs : 0,
     underruns: audioReport.underruns,
     audioBytes: audioReport.received,
     cpuMsPerSecond: figures.cpuMsPerSecond,
@@ -136,11 +136,13 @@ function stats() {
   };
 }
 
+// The card's bytes to the AudioWorklet, a block for each rate they were played at.
 function forwardSound() {
-  const size = M._veldrin_sound_take();
-  if (!size || !audioPort) return;
-  const bytes = bytesAt(M._veldrin_sound_data(), size);
-  audioPort.postMessage(bytes, [bytes.buffer]);
+  for (let size; (size = M._veldrin_sound_take()); ) {
+    if (!audioPort) continue;
+    const bytes = bytesAt(M._veldrin_sound_data(), size);
+    audioPort.postMessage({ bytes, rateHz: M._veldrin_sound_rate() }, [bytes.buffer]);
+  }
 }
 
 // One tick of the clock: a slice of the real-time machine, its sound, its screen.
@@ -162,7 +164,7 @@ function tick(clockMs) {
 
 function startSession(port) {
   audioPort = port || null;
-  audioReport = { received: 0, bufferedBytes: 0, underruns: 0, time: 0 };
+  audioReport = { received: 0, bufferedBytes: 0, bufferedMs: 0, underruns: 0, time: 0 };
   audioBase = null;
   if (audioPort) {
     audioPort.onmessage = (event) => {
