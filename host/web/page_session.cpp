@@ -8,6 +8,7 @@ PageSession::PageSession(const program::Description& program, const pc::MachineC
                          SlicePacer::Yield yield)
     : machine_(config),
       entry_(program.entry),
+      setup_card_(program.setup_card),
       // The card's bytes go to the page at every yield, not only at the next retrace: a slice
       // ends anywhere in a frame, and what was played up to there is due at the speaker.
       pacer_([this, yield = std::move(yield)] {
@@ -55,6 +56,11 @@ void PageSession::OnSound(std::span<const uint8_t> bytes) {
     recording_.Append(bytes.first(taken));
     recorded_ += taken;
   }
+}
+
+void PageSession::OnObservation(const pc::Observation&) {
+  explanations_ = host::Explain(machine_.observations().all(), machine_.config(), setup_card_);
+  ++explanations_made_;
 }
 
 std::vector<uint8_t> PageSession::TakeSound() {

@@ -11,8 +11,9 @@ namespace {
 
 constexpr int kCannotRecordStatus = 1;
 
-WindowOptions ToWindowOptions(const host::LaunchOptions& o) {
+WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Description& program) {
   WindowOptions w;
+  w.setup_card = program.setup_card;
   w.screen.full_screen = o.full_screen;
   if (o.window_size) w.screen.window_size = Size{o.window_size->first, o.window_size->second};
   w.screen.scaling = ScalingMode{!o.no_aspect, o.integer_scaling};
@@ -26,8 +27,8 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o) {
 
 }  // namespace
 
-int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
-                const host::LaunchOptions& options, std::ostream& err) {
+int RunFrontEnd(pc::Machine& machine, const program::Description& program,
+                pc::MachineHost& recorder, const host::LaunchOptions& options, std::ostream& err) {
   std::optional<VideoHost> video;
   pc::MachineHost* host = &recorder;
   std::string error;
@@ -42,10 +43,10 @@ int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::Ma
   int status = 0;
   if (options.headless) {
     machine.SetHost(host);
-    status = machine.Run(entry);
+    status = machine.Run(program.entry);
     machine.SetHost(&recorder);
   } else {
-    status = RunWindow(machine, entry, ToWindowOptions(options), *host, err);
+    status = RunWindow(machine, program.entry, ToWindowOptions(options, program), *host, err);
   }
   if (video && !video->Stop(error)) {
     err << "veldrin: --video: " << error << "\n";

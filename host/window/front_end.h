@@ -7,12 +7,13 @@
 
 #include "host/options.h"
 #include "platform/machine.h"
+#include "program/description.h"
 
 namespace window {
 
 // recorder is the launcher's host (scripted keys, screenshots, WAV, console); it sees every
 // retrace, sound byte and console byte. Returns the exit status.
-int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
-                const host::LaunchOptions& options, std::ostream& err);
+int RunFrontEnd(pc::Machine& machine, const program::Description& program,
+                pc::MachineHost& recorder, const host::LaunchOptions& options, std::ostream& err);
 
 }  // namespace window

@@ -12,6 +12,7 @@
 #include "host/explanations.h"
 #include "host/key_taps.h"
 #include "host/launcher.h"
+#include "host/launcher_words.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "host/window/audio_output.h"
@@ -197,7 +198,10 @@ void Session::OnSound(std::span<const uint8_t> bytes) {
 void Session::OnObservation(const pc::Observation& observation) {
   next_.OnObservation(observation);
   if (options_.quiet) return;
-  std::vector<std::string> lines = host::Explain(machine_.observations().all(), machine_.config());
+  std::vector<std::string> lines;
+  for (const host::Explanation& explanation :
+       host::Explain(machine_.observations().all(), machine_.config(), options_.setup_card))
+    lines.push_back(host::LauncherWords(explanation));
   {
     std::lock_guard lock(mutex_);
     explanations_ = std::move(lines);

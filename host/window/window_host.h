@@ -10,6 +10,7 @@
 
 #include "host/window/screen.h"
 #include "platform/machine.h"
+#include "program/description.h"
 
 namespace window {
 
@@ -19,7 +20,8 @@ struct WindowOptions {
   bool mute = false;
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
-  bool quiet = false;  // no explanations above the picture or in the title
+  bool quiet = false;               // no explanations above the picture or in the title
+  program::CardChoices setup_card;  // what the program's set-up screen offers, for them
 };
 
 // Status of a run ended by closing the window or Ctrl+F9: the machine was switched off.
