@@ -109,6 +109,12 @@ EMSCRIPTEN_KEEPALIVE const char* veldrin_session_create(const char* sb, const ch
   return Text(Lines(errors));
 }
 
+// 1 when there is a session to run (a value in error leaves one; a machine that cannot start
+// does not).
+EMSCRIPTEN_KEEPALIVE int veldrin_session_ready() {
+  return session ? 1 : 0;
+}
+
 // Runs the session's program until it ends or is stopped; returns its exit status, -1 without
 // a session. The page calls it asynchronously: it yields at every slice.
 EMSCRIPTEN_KEEPALIVE int veldrin_session_run() {

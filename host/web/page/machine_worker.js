@@ -296,7 +296,7 @@ const handlers = {
     explained = 0;
     sent.frame = -1;
     sendScreen(true);
-    postMessage({ type: 'created', errors });
+    postMessage({ type: 'created', errors, ready: M._veldrin_session_ready() === 1 });
   },
   start({ port }) {
     startSession(port);

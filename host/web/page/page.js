@@ -113,7 +113,7 @@
         explanations = [];
         showMessage();
         if (message.errors) note(message.errors.replace(/\n/g, '; '));
-        if (createdResolve) createdResolve(!message.errors);
+        if (createdResolve) createdResolve(message.ready);
         createdResolve = null;
         break;
       case 'ended':
