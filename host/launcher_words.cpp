@@ -45,18 +45,18 @@ std::string CardSetting(SoundSettingUnserved::Setting setting, uint8_t value) {
 struct ExplanationWords {
   std::string operator()(const CardNotFound& e) const {
     const std::string asked =
-        "The program looked for a Sound Blaster at port " + Hex(e.asked_port) + "h, ";
+        "The program looked for a Sound Blaster at port " + PortHex(e.asked_port) + "h, ";
     if (!e.card) {
       return asked + "but this machine has no card (--sb none), so nothing answered: run with " +
              SbOption(e.remedy) +
              " (once is enough if you then turn the sound off in the set-up screen).";
     }
-    std::string line = asked + "but the machine's card is at " + Hex(e.card->base_port) +
+    std::string line = asked + "but the machine's card is at " + PortHex(e.card->base_port) +
                        "h (IRQ " + std::to_string(e.card->irq) + ", DMA " +
                        std::to_string(e.card->dma) + "), so nothing answered: run with " +
                        SbOption(e.remedy);
     if (e.setup) {
-      line += " (once is enough if you then choose port " + Hex(e.setup->value) +
+      line += " (once is enough if you then choose port " + PortHex(e.setup->value) +
               " in the set-up screen)";
     }
     return line + ".";
@@ -131,14 +131,14 @@ struct DiagnosticWords {
 
 }  // namespace
 
-std::string Hex(uint16_t port) {
+std::string PortHex(uint16_t port) {
   char text[8];
   std::snprintf(text, sizeof text, "%X", port);
   return text;
 }
 
 std::string SbValue(const pc::SoundBlasterConfig& card) {
-  return Hex(card.base_port) + "," + std::to_string(card.irq) + "," + std::to_string(card.dma);
+  return PortHex(card.base_port) + "," + std::to_string(card.irq) + "," + std::to_string(card.dma);
 }
 
 std::string LauncherWords(const Explanation& explanation) {

@@ -16,6 +16,6 @@ std::string LauncherWords(const Diagnostic& diagnostic);
 // The --sb value that gives the machine card ("220,5,1"); the page's sb= reads it alike.
 std::string SbValue(const pc::SoundBlasterConfig& card);
 // A port as the card's settings write it: hexadecimal, upper case, without a suffix.
-std::string Hex(uint16_t port);
+std::string PortHex(uint16_t port);
 
 }  // namespace host

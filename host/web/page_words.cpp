@@ -7,7 +7,7 @@ namespace web {
 namespace {
 
 using host::Amount;
-using host::Hex;
+using host::PortHex;
 
 std::string Sb(const pc::SoundBlasterConfig& card) {
   return "sb=" + host::SbValue(card);
@@ -41,9 +41,9 @@ struct ExplanationWords {
     // The set-up screen's choice would last only until the page is reloaded with another sb=,
     // so the page names the parameter alone.
     const std::string asked =
-        "The program looked for a Sound Blaster at port " + Hex(e.asked_port) + "h, ";
-    const std::string machine = e.card ? "but the machine's card is at " + Hex(e.card->base_port) +
-                                             "h (" + Sb(*e.card) + ")"
+        "The program looked for a Sound Blaster at port " + PortHex(e.asked_port) + "h, ";
+    const std::string machine = e.card ? "but the machine's card is at " +
+                                             PortHex(e.card->base_port) + "h (" + Sb(*e.card) + ")"
                                        : std::string("but this machine has no card (sb=none)");
     return asked + machine + ", so nothing answered: open the page with " + Sb(e.remedy) + ".";
   }
