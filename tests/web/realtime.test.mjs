@@ -101,12 +101,14 @@ const kMachines = [
   {
     query: '?sb=none',
     ends: true,
+    silent: true,
     message: /no card \(sb=none\), so nothing answered: open the page with sb=220,5,1\./,
   },
   // The card elsewhere than where the settings file says: explained with the sb= that answers.
   {
     query: '?sb=240,5,1',
     ends: true,
+    silent: true,
     message: /card is at 240h \(sb=240,5,1\), so nothing answered: open the page with sb=220,5,1\./,
   },
   // Another IRQ: the intro runs on, silent, and the explanation comes once it sets its sound up.
@@ -115,6 +117,12 @@ const kMachines = [
     ends: false,
     message: /the card uses IRQ 7, so its sound stays silent: open the page with sb=220,5,1, or choose IRQ 7 in the set-up screen/,
   },
+  // Too little memory: the intro gives up its own way, and the page names the mem= that helps.
+  {
+    query: '?mem=300',
+    ends: true,
+    message: /of the machine's 300 KB: open the page with mem=640 \(or without mem=\) to give it more\./,
+  },
 ];
 
 test('sb= and mem= make the session\'s machine, and its explanations show at once', { timeout: 180_000 }, async (t) => {
@@ -122,7 +130,7 @@ test('sb= and mem= make the session\'s machine, and its explanations show at onc
   try {
     await withBrowser({}, async (context) => {
       const { page, errors } = watchedPage(context);
-      for (const { query, ends, message } of kMachines) {
+      for (const { query, ends, silent, message } of kMachines) {
         await t.test(query, async () => {
           await page.goto(server.url(query));
           await page.evaluate(() => window.veldrin.ready);
@@ -136,7 +144,7 @@ test('sb= and mem= make the session\'s machine, and its explanations show at onc
           assert.equal(text.includes('--'), false, `the page names a launcher option: ${text}`);
           if (ends) {
             await waitForState(page, 'ended', 20_000);
-            assert.equal((await stats(page)).audioBytes, 0, 'sound reached the AudioWorklet');
+            if (silent) assert.equal((await stats(page)).audioBytes, 0, 'sound reached the AudioWorklet');
           } else {
             assert.equal(await page.evaluate(() => window.veldrin.state), 'running');
           }
