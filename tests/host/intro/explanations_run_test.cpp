@@ -23,8 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Esc on the main menu ends the intro, which writes its settings back as it goes.
-const std::vector<std::string> kExitFromTheMenu = {"--headless", "--keys", "700:Esc",
-                                                   "--max-frames", "3000"};
+constexpr const char* kExitFromTheMenu = "700:Esc";
 constexpr int kNoCardStatus = 36;
 
 struct IntroRun {
@@ -53,18 +52,20 @@ class ExplanationsRunTest : public HostTest {
   }
   fs::path data() const { return dir() / "data"; }
 
-  std::vector<std::string> Args(const std::vector<std::string>& extra) const {
-    std::vector<std::string> args = kExitFromTheMenu;
-    args.insert(args.end(), {"--data", data().string()});
+  std::vector<std::string> Args(const std::vector<std::string>& extra,
+                                const std::string& keys = kExitFromTheMenu) const {
+    std::vector<std::string> args = {"--headless", "--keys", keys,           "--max-frames",
+                                     "4000",       "--data", data().string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
 
-  IntroRun Launch(const std::vector<std::string>& extra = {}) {
+  IntroRun Launch(const std::vector<std::string>& extra = {},
+                  const std::string& keys = kExitFromTheMenu) {
     const host::Program program{program::Veldrin(), nullptr, {}, std::nullopt};
     std::ostringstream out, err;
     IntroRun run;
-    run.status = host::Launch(Args(extra), program, out, err);
+    run.status = host::Launch(Args(extra, keys), program, out, err);
     run.out = out.str();
     run.err = err.str();
     std::istringstream lines(run.err);
@@ -162,6 +163,38 @@ TEST_F(ExplanationsRunTest, TheOptionAnExplanationNamesGivesARunThatSaysNothing)
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(again.out, clean.out);
+  }
+}
+
+// The other remedy of a line or channel the card does not use: choosing the card's in the
+// intro's set-up screen, which keeps it in its settings file for the runs after.
+TEST_F(ExplanationsRunTest, TheSetUpScreensChoiceAnExplanationNamesGivesRunsThatSayNothing) {
+  // From the main menu to the set-up screen, down to the item, Enter to step its value, down to
+  // "accept" and Enter, then Esc back to the menu and Esc to end.
+  struct Case {
+    const char* sb;
+    std::string choice;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"220,7,1", "choose IRQ 7 in the set-up screen",
+       "700:Down 720:Enter 1000:Down 1020:Down 1040:Enter 1060:Down 1080:Down 1100:Enter "
+       "1400:Esc 1600:Esc"},
+      {"220,5,3", "choose DMA 3 in the set-up screen",
+       "700:Down 720:Enter 1000:Down 1020:Down 1040:Down 1060:Enter 1080:Down 1100:Enter "
+       "1400:Esc 1600:Esc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sb);
+    ExpectOneExplanation(Launch({"--sb", c.sb}), {c.choice});
+    // The choice made on the same machine: what the program saw before it is still explained.
+    const IntroRun choosing = Launch({"--sb", c.sb}, c.keys);
+    EXPECT_EQ(choosing.status, 0) << choosing.err;
+    const IntroRun after = Launch({"--sb", c.sb});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err, "");
+    fs::copy_file(VELDRIN_DATA_DIR "/VELDRIN.CFG", data() / "VELDRIN.CFG",
+                  fs::copy_options::overwrite_existing);
   }
 }
 
