@@ -62,7 +62,7 @@ std::string Lines(const std::vector<std::string>& lines) {
   return joined;
 }
 
-// records in the page's words, one a line.
+// Records in the page's words, one a line.
 template <class Record>
 std::string Words(const std::vector<Record>& records) {
   std::vector<std::string> lines;
