@@ -107,15 +107,6 @@ class Explainer {
 
 }  // namespace
 
-std::string Amount(uint64_t bytes) {
-  constexpr uint64_t kKb = 1024, kMb = 1024 * kKb;
-  if (bytes < 10 * kKb) return std::to_string(bytes) + " bytes";
-  if (bytes < kMb) return std::to_string((bytes + kKb - 1) / kKb) + " KB";
-  const uint64_t tenths = (bytes * 10 + kMb / 2) / kMb;
-  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") +
-         " MB";
-}
-
 std::vector<Explanation> Explain(std::span<const pc::Observation> observations,
                                  const pc::MachineConfig& config,
                                  const program::CardChoices& setup) {

@@ -90,8 +90,4 @@ std::vector<Explanation> Explain(std::span<const pc::Observation> observations,
                                  const pc::MachineConfig& config,
                                  const program::CardChoices& setup);
 
-// Bytes as a person reads them: whole bytes below 10 KB, else whole KB below 1 MB, else MB
-// with a tenth where it is not whole.
-std::string Amount(uint64_t bytes);
-
 }  // namespace host

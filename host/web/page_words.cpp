@@ -1,81 +1,41 @@
 #include "host/web/page_words.h"
 
-#include "host/launcher_words.h"
+#include "host/explanation_words.h"
 
 namespace web {
 
 namespace {
 
-using host::Amount;
-using host::PortHex;
-
 std::string Sb(const pc::SoundBlasterConfig& card) {
   return "sb=" + host::SbValue(card);
 }
 
-// The page's own data files are the ones it was built with: reloading it brings them back, and
+// The page's data files are the ones it was built with: reloading it brings them back, and
 // nothing of a visitor's can replace them.
 constexpr const char* kReload = "reloading the page puts its built data files back";
 
-std::string NotWritten(pc::FileNotWritten::Why why) {
-  using Why = pc::FileNotWritten::Why;
-  switch (why) {
-    case Why::kReadOnly:
-      return "is read-only";
-    case Why::kDirectory:
-      return "is a directory";
-    case Why::kMissing:
-      return "is missing";
-    case Why::kRefused:
-      return "cannot be opened for writing";
-    case Why::kWriteFailed:
-      return "could not be written to";
-    case Why::kDiskFull:
-      return "was written only in part: the page's memory is full";
-  }
-  return "could not be written to";
-}
-
 struct ExplanationWords {
   std::string operator()(const host::CardNotFound& e) const {
-    // The set-up screen's choice would last only until the page is reloaded with another sb=,
-    // so the page names the parameter alone.
-    const std::string asked =
-        "The program looked for a Sound Blaster at port " + PortHex(e.asked_port) + "h, ";
-    const std::string machine = e.card ? "but the machine's card is at " +
-                                             PortHex(e.card->base_port) + "h (" + Sb(*e.card) + ")"
-                                       : std::string("but this machine has no card (sb=none)");
-    return asked + machine + ", so nothing answered: open the page with " + Sb(e.remedy) + ".";
+    // A choice in the set-up screen would outlast only the page's "run again", not a page
+    // opened with another sb=, so the page names the parameter alone.
+    return host::CardNotFoundSeen(e) + (e.card ? "" : " (sb=none)") +
+           ", so nothing answered: open the page with " + Sb(e.remedy) + ".";
   }
 
   std::string operator()(const host::SoundSettingUnserved& e) const {
-    const bool irq = e.setting == host::SoundSettingUnserved::Setting::kIrq;
-    const std::string used = irq ? "The program set up IRQ " + std::to_string(e.used) +
-                                       ", where nothing on this machine is connected"
-                                 : "The program set up DMA channel " + std::to_string(e.used) +
-                                       ", which no device on this machine uses";
-    if (!e.card || !e.remedy) {
-      return used +
-             (irq ? ", so its handler is never called." : ", so nothing is ever transferred.");
-    }
-    const std::string card =
-        (irq ? "IRQ " : "DMA ") + std::to_string(irq ? e.card->irq : e.card->dma);
-    std::string line = used + "; the card uses " + card +
+    if (!e.remedy) return host::SettingUsedSeen(e) + host::SettingUsedAlone(e);
+    std::string line = host::SettingUsedSeen(e) + "; the card uses " + host::CardsSetting(e) +
                        ", so its sound stays silent: open the page with " + Sb(*e.remedy);
-    if (e.setup) line += ", or choose " + card + " in the set-up screen";
+    if (e.setup) line += ", or choose " + host::CardsSetting(e) + " in the set-up screen";
     return line + ".";
   }
 
   std::string operator()(const host::MemoryShort& e) const {
-    std::string line = "The program asked DOS for " + Amount(e.asked_bytes) +
-                       " of memory, but the largest free block was " +
-                       Amount(e.largest_free_bytes) + " of the machine's " +
-                       std::to_string(e.memory_kb) + " KB";
     if (e.remedy_kb) {
-      return line + ": open the page with mem=" + std::to_string(*e.remedy_kb) +
+      return host::MemoryShortSeen(e) + ": open the page with mem=" + std::to_string(*e.remedy_kb) +
              " (or without mem=) to give it more.";
     }
-    return line + ", and " + std::to_string(e.most_kb) +
+    return host::MemoryShortSeen(e) + ", and " + std::to_string(e.most_kb) +
            " KB is the most there is: the program needs less.";
   }
 
@@ -85,13 +45,11 @@ struct ExplanationWords {
   }
 
   std::string operator()(const host::FileTooLarge& e) const {
-    return "The program read " + e.name + ", " + Amount(e.size_bytes) + ", far more than a " +
-           e.kind + " holds (at most " + Amount(e.limit_bytes) +
-           "): it is probably not the file meant; " + kReload + ".";
+    return host::FileTooLargeSeen(e) + "; " + kReload + ".";
   }
 
   std::string operator()(const host::FileNotSaved& e) const {
-    return "The program could not write back " + e.name + ": it " + NotWritten(e.why) +
+    return "The program could not write back " + e.name + ": it " + host::NotSavedWhy(e.why) +
            ", so its settings were not saved: " + kReload + ".";
   }
 };

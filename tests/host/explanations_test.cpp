@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/explanation_words.h"
 #include "host/launcher_words.h"
 #include "program/veldrin.h"
 

@@ -60,7 +60,7 @@ const kApiRuns = [
   {
     name: 'on a card the set-up does not name',
     run: { keys: '', maxFrames: 300, captures: [50], sb: '240,7,3' },
-    reported: /card is at 240h \(sb=240,7,3\), so nothing answered: open the page with sb=220,7,3\./,
+    reported: /card is at 240h \(IRQ 7, DMA 3\), so nothing answered: open the page with sb=220,7,3\./,
   },
   // No card: the program's fatal message in raw bytes (a code page 850 letter) and status 36.
   {

@@ -109,7 +109,7 @@ const kMachines = [
     query: '?sb=240,5,1',
     ends: true,
     silent: true,
-    message: /card is at 240h \(sb=240,5,1\), so nothing answered: open the page with sb=220,5,1\./,
+    message: /card is at 240h \(IRQ 5, DMA 1\), so nothing answered: open the page with sb=220,5,1\./,
   },
   // Another IRQ: the intro runs on, silent, and the explanation comes once it sets its sound up.
   {

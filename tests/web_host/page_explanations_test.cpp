@@ -94,7 +94,7 @@ TEST_F(PageExplanationsTest, TheParameterAnExplanationNamesGivesASessionThatSees
       {"the card elsewhere",
        {"240,5,1", ""},
        kNoCardStatus,
-       {{"port 220h", "card is at 240h (sb=240,5,1)"}}},
+       {{"port 220h", "card is at 240h (IRQ 5, DMA 1)"}}},
       {"another IRQ",
        {"220,7,1", ""},
        kStopped,
