@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/data_folder.h"
+#include "host/file_sinks.h"
 #include "host/folder_lock.h"
 #include "host/options.h"
 #include "host/output_checks.h"
@@ -41,6 +42,14 @@ std::optional<std::filesystem::path> BuiltDataDir(const Program& program) {
   std::error_code ec;
   return FindBuiltDataDir(std::filesystem::read_symlink("/proc/self/exe", ec), VELDRIN_DATA_DIR);
 }
+
+// Screenshots as the PNG files their options name.
+class PngFrames : public FrameSink {
+ public:
+  bool Keep(const Screenshot& shot, const pc::Frame& picture, std::string& error) override {
+    return WritePng(shot.file, picture, error);
+  }
+};
 
 // The program's own exit statuses as --help lists them: "0; 36 after the card's fatal failure".
 std::string ProgramStatuses(const program::Description& program) {
@@ -127,12 +136,12 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
         std::make_shared<StopSignals>([&machine](int status) { machine.RequestStop(status); });
     return [signals] { return signals->status(); };
   };
-  return RunRecorded(
-      data_dir, program.description, program.front_end, options,
-      [](const Screenshot& shot, const pc::Frame& picture, std::string& error) {
-        return WritePng(shot.file, picture, error);
-      },
-      out, err, watch_signals);
+  PngFrames frames;
+  WavSink sound(options.wav);
+  ConsoleSink console(out, options.console);
+  LineSink lines(err);
+  return RunRecorded(data_dir, program.description, program.front_end, options,
+                     RunSinks{frames, sound, console, lines}, err, watch_signals);
 }
 
 }  // namespace host

@@ -1,19 +1,12 @@
 #include "host/recorder.h"
 
-#include <utility>
-
-#include "host/cp437.h"
 #include "platform/keyboard_controller.h"
 #include "platform/vga.h"
 
 namespace host {
 
-Recorder::Recorder(pc::Machine& machine, const LaunchOptions& options, std::ostream& out,
-                   ScreenshotWriter write_screenshot)
-    : machine_(machine),
-      options_(options),
-      out_(out),
-      write_screenshot_(std::move(write_screenshot)) {}
+Recorder::Recorder(pc::Machine& machine, const LaunchOptions& options, const RunSinks& sinks)
+    : machine_(machine), options_(options), sinks_(sinks) {}
 
 void Recorder::OnRetrace(uint64_t frame) {
   last_frame_ = frame;
@@ -22,7 +15,7 @@ void Recorder::OnRetrace(uint64_t frame) {
     const pc::Frame picture = machine_.vga().Capture();
     for (; next_screenshot_ < shots.size() && shots[next_screenshot_].frame <= frame;
          ++next_screenshot_) {
-      WriteScreenshot(shots[next_screenshot_], picture);
+      KeepScreenshot(shots[next_screenshot_], picture);
     }
   }
   for (; next_key_ < options_.keys.size() && options_.keys[next_key_].frame <= frame; ++next_key_) {
@@ -31,49 +24,34 @@ void Recorder::OnRetrace(uint64_t frame) {
   if (options_.max_frames && frame >= *options_.max_frames) throw pc::MachineStop{kStoppedStatus};
 }
 
-void Recorder::WriteScreenshot(const Screenshot& shot, const pc::Frame& picture) {
+void Recorder::KeepScreenshot(const Screenshot& shot, const pc::Frame& picture) {
   std::string error;
-  if (!write_screenshot_(shot, picture, error)) {
-    failures_.push_back("cannot write " + shot.file.string() + ": " + error);
-  }
+  if (!sinks_.frames.Keep(shot, picture, error)) failures_.push_back({shot.file.string(), error});
 }
 
 void Recorder::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
-  wav_.Append(bytes, rate_hz);
+  sinks_.sound.Append(bytes, rate_hz);
 }
 
 void Recorder::OnConsole(uint8_t byte) {
-  console_.Write({&byte, 1});
-  std::string text;
-  AppendCp437(text, byte);
-  out_ << text;
-  line_open_ = byte != '\n';
-  if (byte == '\n') out_.flush();
+  sinks_.console.Append({&byte, 1});
 }
 
-bool Recorder::Start(uint32_t sound_rate_hz, std::ostream& err) {
-  std::string error;
+bool Recorder::Start(uint32_t sound_rate_hz) {
   bool started = true;
-  if (options_.wav && !wav_.Open(*options_.wav, sound_rate_hz, error)) {
-    err << "veldrin: cannot write " << options_.wav->string() << ": " << error << "\n";
+  const auto report = [this, &started](std::optional<OutputNotKept> failure) {
+    if (!failure) return;
+    sinks_.diagnostics.Report(*failure);
     started = false;
-  }
-  if (options_.console && !console_.Open(*options_.console, error)) {
-    err << "veldrin: cannot write " << options_.console->string() << ": " << error << "\n";
-    started = false;
-  }
+  };
+  report(sinks_.sound.Start(sound_rate_hz));
+  report(sinks_.console.Start());
   return started;
 }
 
-Recorder::Outcome Recorder::Finish(std::ostream& err) {
-  // The shell's prompt starts on a line of its own; the console file keeps the exact bytes.
-  if (line_open_) out_ << '\n';
-  out_.flush();
-  std::string error;
-  if (!wav_.Close(error))
-    failures_.push_back("cannot write " + options_.wav->string() + ": " + error);
-  if (!console_.Close(error)) {
-    failures_.push_back("cannot write " + options_.console->string() + ": " + error);
+Recorder::Outcome Recorder::Finish() {
+  for (std::optional<OutputNotKept> failure : {sinks_.sound.Finish(), sinks_.console.Finish()}) {
+    if (failure) failures_.push_back(*failure);
   }
   // The screenshots of the end (last in frame order): the screen as the program left it,
   // after its last retrace. Any before them are frames the run did not reach.
@@ -84,12 +62,12 @@ Recorder::Outcome Recorder::Finish(std::ostream& err) {
   }
   if (end_shots < shots.size()) {
     const pc::Frame picture = machine_.vga().Capture();
-    for (size_t i = end_shots; i < shots.size(); ++i) WriteScreenshot(shots[i], picture);
+    for (size_t i = end_shots; i < shots.size(); ++i) KeepScreenshot(shots[i], picture);
   }
-  for (const std::string& failure : failures_) err << "veldrin: " << failure << "\n";
+  for (const OutputNotKept& failure : failures_) sinks_.diagnostics.Report(failure);
   for (size_t i = next_screenshot_; i < end_shots; ++i) {
-    err << "veldrin: no screenshot " << shots[i].file.string() << ": the run ended at retrace "
-        << last_frame_ << ", before retrace " << shots[i].frame << "\n";
+    sinks_.diagnostics.Report(
+        ScreenshotNotReached{shots[i].file.string(), shots[i].frame, last_frame_});
   }
   return Outcome{failures_.empty(), next_screenshot_ == end_shots};
 }

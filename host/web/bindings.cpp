@@ -22,7 +22,9 @@
 #include "host/option_values.h"
 #include "host/recorded_run.h"
 #include "host/web/deterministic_run.h"
+#include "host/web/page_parameters.h"
 #include "host/web/page_session.h"
+#include "host/web/page_words.h"
 #include "program/veldrin.h"
 
 extern "C" void veldrin_yield();
@@ -33,7 +35,7 @@ namespace {
 const std::filesystem::path kBuiltData = "/data";
 // The folder of the page's real-time runs: what the set-up saves there stays for "run again".
 const std::filesystem::path kSessionData = "/machine";
-// A deterministic run's folder, fresh for each run, and where its outputs pass.
+// A deterministic run's folder, fresh for each run.
 const std::filesystem::path kDeterministicData = "/deterministic";
 const std::filesystem::path kWork = "/work";
 const std::filesystem::path kRecording = "/work/recording.wav";
@@ -51,27 +53,18 @@ void FreshCopy(const std::filesystem::path& folder) {
   std::filesystem::copy(kBuiltData, folder, std::filesystem::copy_options::recursive);
 }
 
-// Reads the card and the memory of a run ("" leaves each as the launcher's default); every
-// error is added to errors and leaves the default.
-void ReadMachineOptions(std::string_view sb, std::string_view mem,
-                        std::optional<pc::SoundBlasterConfig>& card, uint32_t& memory_kb,
-                        std::vector<std::string>& errors) {
-  try {
-    if (!sb.empty()) card = host::ParseSoundBlaster(sb);
-  } catch (const host::OptionValueError& e) {
-    errors.push_back(std::string("sb: ") + e.what());
-  }
-  try {
-    if (!mem.empty()) memory_kb = host::ParseMemoryKb(mem);
-  } catch (const host::OptionValueError& e) {
-    errors.push_back(std::string("mem: ") + e.what());
-  }
-}
-
 std::string Lines(const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
   return joined;
+}
+
+// Records in the page's words, one a line.
+template <class Record>
+std::string Words(const std::vector<Record>& records) {
+  std::vector<std::string> lines;
+  for (const Record& record : records) lines.push_back(web::PageWords(record));
+  return Lines(lines);
 }
 
 std::optional<web::PageSession> session;
@@ -94,18 +87,16 @@ web::SoundBlock taken_sound;
 extern "C" {
 
 // The real-time session: a machine ready to run, its first text screen on show. sb and mem as
-// the launcher's --sb and --mem ("" for the defaults). Returns the errors, one a line: a bad
-// value is left at its default; a machine that cannot start leaves no session.
+// the page's parameters sb= and mem= ("" for the defaults). Returns the errors, one a line: a
+// bad value is left at its default; a machine that cannot start leaves no session.
 EMSCRIPTEN_KEEPALIVE const char* veldrin_session_create(const char* sb, const char* mem) {
   session.reset();
-  std::optional<pc::SoundBlasterConfig> card = pc::SoundBlasterConfig{};
-  uint32_t memory_kb = pc::MachineConfig{}.memory_kb;
   std::vector<std::string> errors;
-  ReadMachineOptions(sb, mem, card, memory_kb, errors);
+  const web::PageMachine machine = web::ReadPageMachine(sb, mem, errors);
   try {
     if (!std::filesystem::exists(kSessionData)) FreshCopy(kSessionData);
     const pc::MachineConfig config =
-        host::MachineFor(program::Veldrin(), kSessionData, card, memory_kb);
+        host::MachineFor(program::Veldrin(), kSessionData, machine.card, machine.memory_kb);
     session.emplace(program::Veldrin(), config, [] { veldrin_yield(); });
     Show(session->screen());
   } catch (const std::exception& e) {
@@ -113,6 +104,12 @@ EMSCRIPTEN_KEEPALIVE const char* veldrin_session_create(const char* sb, const ch
     errors.push_back(std::string("the machine cannot start: ") + e.what());
   }
   return Text(Lines(errors));
+}
+
+// 1 when there is a session to run (a value in error leaves one; a machine that cannot start
+// does not).
+EMSCRIPTEN_KEEPALIVE int veldrin_session_ready() {
+  return session ? 1 : 0;
 }
 
 // Runs the session's program until it ends or is stopped; returns its exit status, -1 without
@@ -143,6 +140,16 @@ EMSCRIPTEN_KEEPALIVE int veldrin_session_key(const char* code, int action) {
 
 EMSCRIPTEN_KEEPALIVE double veldrin_session_frames() {
   return session ? static_cast<double>(session->frames()) : 0;
+}
+
+// The explanations of what the session's machine saw go wrong, in the page's words, one a
+// line; veldrin_session_explained counts the times they were made, so that the page asks for
+// the words only when they changed.
+EMSCRIPTEN_KEEPALIVE double veldrin_session_explained() {
+  return session ? static_cast<double>(session->explanations_made()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* veldrin_session_explanations() {
+  return Text(session ? Words(session->explanations()) : "");
 }
 
 // The screen on show: the session's (or, after a deterministic run, its last capture's).
@@ -241,8 +248,9 @@ EMSCRIPTEN_KEEPALIVE const char* veldrin_deterministic_options(const char* keys,
   } catch (const host::OptionValueError& e) {
     errors.push_back(std::string("capture: ") + e.what());
   }
-  ReadMachineOptions(sb, mem, deterministic_options.sound_blaster, deterministic_options.memory_kb,
-                     errors);
+  const web::PageMachine machine = web::ReadPageMachine(sb, mem, errors);
+  deterministic_options.sound_blaster = machine.card;
+  deterministic_options.memory_kb = machine.memory_kb;
   return Text(Lines(errors));
 }
 
@@ -254,20 +262,21 @@ EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_run() {
   deterministic = {};
   try {
     FreshCopy(kDeterministicData);
-    std::filesystem::create_directories(kWork);
   } catch (const std::exception& e) {
     deterministic.status = host::kCannotRunStatus;
-    deterministic.errors.push_back(std::string("the data files cannot be copied: ") + e.what());
+    deterministic.diagnostics.push_back(
+        host::CannotStart{std::string("the data files cannot be copied: ") + e.what()});
     return deterministic.status;
   }
-  deterministic = web::RunDeterministic(program::Veldrin(), kDeterministicData, kWork,
+  deterministic = web::RunDeterministic(program::Veldrin(), kDeterministicData,
                                         deterministic_options, [] { veldrin_yield(); });
   if (!deterministic.captures.empty()) Show(deterministic.captures.back());
   return deterministic.status;
 }
 
+// What the last deterministic run reported, in the page's words, one a line.
 EMSCRIPTEN_KEEPALIVE const char* veldrin_deterministic_errors() {
-  return Text(Lines(deterministic.errors));
+  return Text(Words(deterministic.diagnostics));
 }
 EMSCRIPTEN_KEEPALIVE int veldrin_capture_count() {
   return static_cast<int>(deterministic.captures.size());
@@ -283,6 +292,9 @@ EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_sound_size() {
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_deterministic_sound() {
   return deterministic.sound.data();
+}
+EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_sound_rate() {
+  return static_cast<int>(deterministic.sound_rate_hz);
 }
 EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_console_size() {
   return static_cast<int>(deterministic.console.size());

@@ -9,6 +9,7 @@ PageSession::PageSession(const program::Description& program, const pc::MachineC
     : machine_(config),
       entry_(program.entry),
       sound_rate_hz_(program.sound_rate_hz),
+      setup_card_(program.setup_card),
       // The card's bytes go to the page at every yield, not only at the next retrace: a slice
       // ends anywhere in a frame, and what was played up to there is due at the speaker.
       pacer_([this, yield = std::move(yield)] {
@@ -80,6 +81,11 @@ void PageSession::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
     // What no whole byte fits in any more is the end.
     if (taken < bytes.size()) recorded_ns_ = kMaxRecordingNs;
   }
+}
+
+void PageSession::OnObservation(const pc::Observation&) {
+  explanations_ = host::Explain(machine_.observations().all(), machine_.config(), setup_card_);
+  ++explanations_made_;
 }
 
 SoundBlock PageSession::TakeSound() {

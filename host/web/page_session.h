@@ -1,6 +1,7 @@
 // One real-time run of the program in the page: the machine paced by the page's clock
 // (SlicePacer), its screen taken where the monitor starts to scan it out, its sound handed to
-// the page's audio after each slice, the page's keys pressed into its keyboard.
+// the page's audio after each slice, the page's keys pressed into its keyboard, and what the
+// machine sees go wrong explained as it happens.
 //
 // Run() returns only when the program ends or Stop() is called; between the slices (each a
 // yield of the pacer) the page calls the other members, while the machine's call stack is
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/explanations.h"
 #include "host/key_taps.h"
 #include "host/wav_writer.h"
 #include "host/web/slice_pacer.h"
@@ -71,15 +73,22 @@ class PageSession : public pc::MachineHost {
   bool recording() const { return recording_.is_open(); }
   uint64_t frames() const { return frames_; }
   uint64_t sound_dropped() const { return sound_dropped_; }
+  // What the machine has seen go wrong so far, explained. A new observation may change the
+  // remedy of one before it (an IRQ line, then the DMA channel, of the same card): each one
+  // makes the records anew and counts explanations_made.
+  const std::vector<host::Explanation>& explanations() const { return explanations_; }
+  uint64_t explanations_made() const { return explanations_made_; }
 
   void OnRetrace(uint64_t frame) override { taps_.OnRetrace(frame); }
   void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
+  void OnObservation(const pc::Observation& observation) override;
 
  private:
   pc::Machine machine_;
   std::function<void()> entry_;
   uint32_t sound_rate_hz_;  // what a recording names until the card plays
+  program::CardChoices setup_card_;
   SlicePacer pacer_;
   // Between the page's key events and the keyboard: quick taps (a touch, a key sent by a tool)
   // are held so that the intro sees them.
@@ -94,6 +103,8 @@ class PageSession : public pc::MachineHost {
   host::WavFile recording_;
   int64_t recorded_ns_ = 0;
   uint64_t recorded_bytes_ = 0;
+  std::vector<host::Explanation> explanations_;
+  uint64_t explanations_made_ = 0;
 };
 
 }  // namespace web

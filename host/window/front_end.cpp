@@ -1,9 +1,8 @@
 #include "host/window/front_end.h"
 
-#include "host/exit_statuses.h"
-
 #include <optional>
 
+#include "host/exit_statuses.h"
 #include "host/window/video_recorder.h"
 #include "host/window/window_host.h"
 
@@ -11,9 +10,11 @@ namespace window {
 
 namespace {
 
-WindowOptions ToWindowOptions(const host::LaunchOptions& o, uint32_t sound_rate_hz) {
+WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Description& program) {
   WindowOptions w;
-  w.sound_rate_hz = sound_rate_hz;
+  w.title = program.title;
+  w.sound_rate_hz = program.sound_rate_hz;
+  w.setup_card = program.setup_card;
   w.screen.full_screen = o.full_screen;
   if (o.window_size) w.screen.window_size = Size{o.window_size->first, o.window_size->second};
   w.screen.scaling = ScalingMode{!o.no_aspect, o.integer_scaling};
@@ -25,14 +26,16 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o, uint32_t sound_rate_
   return w;
 }
 
-int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
-                const host::LaunchOptions& options, uint32_t sound_rate_hz, std::ostream& err) {
+}  // namespace
+
+int RunFrontEnd(pc::Machine& machine, const program::Description& program,
+                pc::MachineHost& recorder, const host::LaunchOptions& options, std::ostream& err) {
   std::optional<VideoHost> video;
   pc::MachineHost* host = &recorder;
   std::string error;
   if (options.video) {
     video.emplace(machine, &recorder);
-    if (!video->Start(*options.video, sound_rate_hz, error)) {
+    if (!video->Start(*options.video, program.sound_rate_hz, error)) {
       err << "veldrin: --video: " << error << "\n";
       return host::kCannotRunStatus;
     }
@@ -41,26 +44,16 @@ int RunFrontEnd(pc::Machine& machine, const std::function<void()>& entry, pc::Ma
   int status = 0;
   if (options.headless) {
     machine.SetHost(host);
-    status = machine.Run(entry);
+    status = machine.Run(program.entry);
     machine.SetHost(&recorder);
   } else {
-    status = RunWindow(machine, entry, ToWindowOptions(options, sound_rate_hz), *host, err);
+    status = RunWindow(machine, program.entry, ToWindowOptions(options, program), *host, err);
   }
   if (video && !video->Stop(error)) {
     err << "veldrin: --video: " << error << "\n";
     status = host::kCannotRunStatus;
   }
   return status;
-}
-
-}  // namespace
-
-host::FrontEnd FrontEndFor(const program::Description& program) {
-  return [sound_rate_hz = program.sound_rate_hz](
-             pc::Machine& machine, const std::function<void()>& entry, pc::MachineHost& recorder,
-             const host::LaunchOptions& options, std::ostream& err) {
-    return RunFrontEnd(machine, entry, recorder, options, sound_rate_hz, err);
-  };
 }
 
 }  // namespace window

@@ -2,18 +2,17 @@
 // window in real time; in either, with a video of the whole run when --video asks for one.
 #pragma once
 
-#include <functional>
 #include <ostream>
 
 #include "host/options.h"
-#include "host/recorded_run.h"
 #include "platform/machine.h"
 #include "program/description.h"
 
 namespace window {
 
-// The launcher's front end for program. Its recorder is the launcher's host (scripted keys,
-// screenshots, WAV, console); it sees every retrace, sound byte and console byte.
-host::FrontEnd FrontEndFor(const program::Description& program);
+// recorder is the launcher's host (scripted keys, screenshots, WAV, console); it sees every
+// retrace, sound byte and console byte. Returns the exit status.
+int RunFrontEnd(pc::Machine& machine, const program::Description& program,
+                pc::MachineHost& recorder, const host::LaunchOptions& options, std::ostream& err);
 
 }  // namespace window

@@ -13,6 +13,7 @@
 #include "host/explanations.h"
 #include "host/key_taps.h"
 #include "host/launcher.h"
+#include "host/launcher_words.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "host/window/audio_output.h"
@@ -27,7 +28,6 @@ namespace window {
 
 namespace {
 
-constexpr const char* kTitle = "VeldriN";
 constexpr int kStopSignalCheckMs = 50;
 
 using Clock = std::chrono::steady_clock;
@@ -197,7 +197,10 @@ void Session::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
 void Session::OnObservation(const pc::Observation& observation) {
   next_.OnObservation(observation);
   if (options_.quiet) return;
-  std::vector<std::string> lines = host::Explain(machine_.observations().all(), machine_.config());
+  std::vector<std::string> lines;
+  for (const host::Explanation& explanation :
+       host::Explain(machine_.observations().all(), machine_.config(), options_.setup_card))
+    lines.push_back(host::LauncherWords(explanation));
   {
     std::lock_guard lock(mutex_);
     explanations_ = std::move(lines);
@@ -224,7 +227,7 @@ bool Session::TakeExplanations() {
 }
 
 void Session::UpdateTitle() {
-  std::string title = kTitle;
+  std::string title = options_.title;
   std::lock_guard lock(mutex_);
   if (ended_ && machine_.terminated()) title += " - press a key to close";
   if (pacer_.paused()) title += " - paused";
@@ -393,7 +396,7 @@ int Session::Run(const std::function<void()>& entry) {
     return host::kCannotRunStatus;
   }
   frame_event_ = SDL_RegisterEvents(1);
-  if (!screen_.Open(kTitle, options_.screen, error)) {
+  if (!screen_.Open(options_.title.c_str(), options_.screen, error)) {
     Report("no window can be opened: " + error);
     SDL_Quit();
     return host::kCannotRunStatus;

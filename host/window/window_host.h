@@ -10,6 +10,7 @@
 
 #include "host/window/screen.h"
 #include "platform/machine.h"
+#include "program/description.h"
 
 namespace window {
 
@@ -20,9 +21,12 @@ struct WindowOptions {
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
   bool quiet = false;  // no explanations above the picture or in the title
-  // The program's rate (program::Description): where the sound device starts, and what a
-  // recording names until the card plays.
+  // From the program's description: the window's title; its rate, where the sound device
+  // starts and what a recording names until the card plays; what its set-up screen offers, for
+  // the explanations.
+  std::string title;
   uint32_t sound_rate_hz = 0;
+  program::CardChoices setup_card;
 };
 
 // Runs entry on machine in a window; next receives every retrace, sound byte and console byte

@@ -1,9 +1,15 @@
+// The explanations' records and the launcher's words for them, as it prints them and the window
+// shows them.
 #include "host/explanations.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "host/explanation_words.h"
+#include "host/launcher_words.h"
+#include "program/veldrin.h"
 
 namespace {
 
@@ -19,8 +25,17 @@ pc::MachineConfig Machine(std::optional<pc::SoundBlasterConfig> card = pc::Sound
   return config;
 }
 
+std::vector<std::string> Lines(const std::vector<Observation>& observations,
+                               const pc::MachineConfig& config) {
+  std::vector<std::string> lines;
+  for (const host::Explanation& e :
+       host::Explain(observations, config, program::Veldrin().setup_card))
+    lines.push_back(host::LauncherWords(e));
+  return lines;
+}
+
 std::string One(const Observation& o, const pc::MachineConfig& config = Machine()) {
-  const std::vector<std::string> lines = host::Explain(std::vector<Observation>{o}, config);
+  const std::vector<std::string> lines = Lines({o}, config);
   return lines.size() == 1 ? lines[0] : "(" + std::to_string(lines.size()) + " lines)";
 }
 
@@ -41,7 +56,7 @@ TEST(ExplanationsTest, ACardLookedForWhereThereIsNoneNamesThePortTheCardAndTheRe
 
 TEST(ExplanationsTest, ALineAndAChannelNoDeviceServesNameOneSbThatMatchesBoth) {
   const std::vector<Observation> both = {pc::IrqWithoutDevice{7}, pc::DmaWithoutDevice{3}};
-  const std::vector<std::string> lines = host::Explain(both, Machine());
+  const std::vector<std::string> lines = Lines(both, Machine());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "The program set up IRQ 7, where nothing on this machine is connected; the card uses "
@@ -114,7 +129,24 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
 }
 
 TEST(ExplanationsTest, NothingSeenNothingSaid) {
-  EXPECT_TRUE(host::Explain({}, Machine()).empty());
+  EXPECT_TRUE(host::Explain({}, Machine(), program::Veldrin().setup_card).empty());
+}
+
+// The set-up screen's choices come from the program's description: a program that offers no
+// port gets no set-up remedy for a card elsewhere, the same card gets one from the intro.
+TEST(ExplanationsTest, TheSetUpScreensChoicesAreTheProgramsOwn) {
+  const std::vector<Observation> seen = {pc::ResetWithoutCard{0x220}};
+  const pc::MachineConfig elsewhere = Machine(pc::SoundBlasterConfig{0x240, 5, 1});
+  const auto intro = host::Explain(seen, elsewhere, program::Veldrin().setup_card);
+  const auto* card = std::get_if<host::CardNotFound>(&intro.at(0));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(host::SbValue(card->remedy), "220,5,1");
+  EXPECT_EQ(card->setup, (host::SetupChoice{host::SetupChoice::What::kPort, 0x240}));
+
+  const program::CardChoices no_ports{{}, {5}, {1}};
+  const auto other = host::Explain(seen, elsewhere, no_ports);
+  EXPECT_EQ(std::get<host::CardNotFound>(other.at(0)).setup, std::nullopt);
+  EXPECT_EQ(host::LauncherWords(other.at(0)).find("set-up screen"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file_sinks.h"
 #include "host/launcher.h"
 #include "host/recorder.h"
 #include "platform/vga.h"
@@ -20,18 +21,29 @@ struct Outputs {
 
 class HeadlessTest : public HostTest {
  protected:
-  // A recorder on a machine of its own over data, keeping no screenshots.
+  // A recorder on a machine of its own over data with the launcher's sinks, keeping no
+  // screenshots.
   struct RecorderRun {
-    RecorderRun(const std::string& data, const host::LaunchOptions& options, std::ostream& out)
+    RecorderRun(const std::string& data, const host::LaunchOptions& options, std::ostream& out,
+                std::ostream& err)
         : machine(Config(data)),
-          recorder(machine, options, out,
-                   [](const host::Screenshot&, const pc::Frame&, std::string&) { return true; }) {}
+          sound(options.wav),
+          console(out, options.console),
+          lines(err),
+          recorder(machine, options, host::RunSinks{frames, sound, console, lines}) {}
     static pc::MachineConfig Config(const std::string& data) {
       pc::MachineConfig config;
       config.data_dir = data;
       return config;
     }
+    struct NoFrames : host::FrameSink {
+      bool Keep(const host::Screenshot&, const pc::Frame&, std::string&) override { return true; }
+    };
     pc::Machine machine;
+    NoFrames frames;
+    host::WavSink sound;
+    host::ConsoleSink console;
+    host::LineSink lines;
     host::Recorder recorder;
   };
 
@@ -199,14 +211,14 @@ TEST_F(HeadlessTest, TheWavTakesTheRateTheProgramSets) {
   }
 }
 
-TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFiles) {
+TEST_F(HeadlessTest, TheLaunchersSinksKeepNoSoundOrConsoleButStreamThemIntoTheirFiles) {
   host::LaunchOptions options;
   options.wav = Path("stream.wav");
   options.console = Path("stream.con");
   std::ostringstream out, err;
-  RecorderRun run(Path("data"), options, out);
+  RecorderRun run(Path("data"), options, out, err);
   host::Recorder& recorder = run.recorder;
-  ASSERT_TRUE(recorder.Start(45455, err)) << err.str();
+  ASSERT_TRUE(recorder.Start(45455)) << err.str();
   const std::vector<uint8_t> block(1 << 16, 0x42);
   for (int i = 0; i < 64; ++i) recorder.OnSound(block, 45455);
   for (int i = 0; i < 100'000; ++i) recorder.OnConsole('A');
@@ -214,7 +226,7 @@ TEST_F(HeadlessTest, TheRecorderKeepsNoSoundOrConsoleButStreamsThemIntoTheirFile
   // run ends (all but what the C library buffers).
   EXPECT_GE(std::filesystem::file_size(Path("stream.wav")), 64u << 16);
   EXPECT_GE(std::filesystem::file_size(Path("stream.con")), 90'000u);
-  const host::Recorder::Outcome outcome = recorder.Finish(err);
+  const host::Recorder::Outcome outcome = recorder.Finish();
   EXPECT_TRUE(outcome.written && outcome.complete) << err.str();
   const std::string wav = Read(Path("stream.wav"));
   ASSERT_EQ(wav.size(), 44u + (64u << 16));
@@ -235,11 +247,11 @@ TEST_F(HeadlessTest, TheTerminalsOutputEndsWithALineFeed) {
     host::LaunchOptions options;
     options.console = Path("end.con");
     std::ostringstream out, err;
-    RecorderRun run(Path("data"), options, out);
+    RecorderRun run(Path("data"), options, out, err);
     host::Recorder& recorder = run.recorder;
-    ASSERT_TRUE(recorder.Start(45455, err)) << err.str();
+    ASSERT_TRUE(recorder.Start(45455)) << err.str();
     for (const char* p = c.printed; *p; ++p) recorder.OnConsole(static_cast<uint8_t>(*p));
-    recorder.Finish(err);
+    recorder.Finish();
     EXPECT_EQ(out.str(), c.shown);
     EXPECT_EQ(Read(Path("end.con")), c.printed);
   }

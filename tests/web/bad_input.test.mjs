@@ -48,14 +48,17 @@ test(
   },
 );
 
-test('an unknown parameter is reported and the page still runs', { timeout: 120_000 }, async () => {
+test('an unknown parameter or a machine value that does not read is reported and the page still runs', { timeout: 120_000 }, async () => {
   const server = await servePage();
   try {
     await withBrowser({}, async (context) => {
       const { page } = watchedPage(context);
-      await page.goto(server.url('?autostart&zoom=7'));
+      await page.goto(server.url('?autostart&zoom=7&sb=220,9,1&mem=lots'));
       await waitForState(page, 'running', 20_000);
-      assert.match(await page.textContent('#message'), /zoom/);
+      const text = await page.textContent('#message');
+      assert.match(text, /zoom/);
+      assert.match(text, /sb: /);
+      assert.match(text, /mem: /);
       const before = (await stats(page)).frames;
       await page.waitForFunction((n) => window.veldrin.stats().frames > n + 70, before, {
         timeout: 30_000,

@@ -56,12 +56,18 @@ const kApiRuns = [
   },
   // A card at another port than the configuration names: the card's fatal failure, status 36;
   // the capture is the text screen with the start-up's lines, as 640x400 indices.
+  // The run's report explains it in the page's words.
   {
     name: 'on a card the set-up does not name',
     run: { keys: '', maxFrames: 300, captures: [50], sb: '240,7,3' },
+    reported: /card is at 240h \(IRQ 7, DMA 3\), so nothing answered: open the page with sb=220,7,3\./,
   },
   // No card: the program's fatal message in raw bytes (a code page 850 letter) and status 36.
-  { name: 'without a card', run: { keys: '', maxFrames: 300, captures: [], sb: 'none' } },
+  {
+    name: 'without a card',
+    run: { keys: '', maxFrames: 300, captures: [], sb: 'none' },
+    reported: /no card \(sb=none\), so nothing answered: open the page with sb=220,5,1\./,
+  },
 ];
 
 test('runDeterministic equals the native run', { timeout: 240_000 }, async (t) => {
@@ -70,11 +76,14 @@ test('runDeterministic equals the native run', { timeout: 240_000 }, async (t) =
     await withBrowser({}, async (context) => {
       const { page, errors } = watchedPage(context);
       await page.goto(server.url());
-      for (const { name, run } of kApiRuns) {
+      for (const { name, run, reported = /^$/ } of kApiRuns) {
         await t.test(name, async () => {
           const native = runNative(run);
           const result = await deterministicResult(page, run);
           assert.deepEqual(resultDifferences(result, native), []);
+          const reports = await page.evaluate(() => window.veldrin.result.errors);
+          assert.match(reports, reported);
+          assert.equal(reports.includes('--'), false, `the page names a launcher option: ${reports}`);
           const last = await deterministicResult(page);
           assert.equal(last?.status, result.status, 'veldrin.result is not the last run');
         });

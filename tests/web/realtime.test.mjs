@@ -93,3 +93,66 @@ test(
     }
   },
 );
+
+// Real-time sessions on the machine sb= and mem= ask for: what the machine sees go wrong shows
+// in #message as it happens, in the page's words (its parameters, never the launcher's options).
+const kMachines = [
+  // No card: the intro's fatal failure at once, and not a byte of sound.
+  {
+    query: '?sb=none',
+    ends: true,
+    silent: true,
+    message: /no card \(sb=none\), so nothing answered: open the page with sb=220,5,1\./,
+  },
+  // The card elsewhere than where the settings file says: explained with the sb= that answers.
+  {
+    query: '?sb=240,5,1',
+    ends: true,
+    silent: true,
+    message: /card is at 240h \(IRQ 5, DMA 1\), so nothing answered: open the page with sb=220,5,1\./,
+  },
+  // Another IRQ: the intro runs on, silent, and the explanation comes once it sets its sound up.
+  {
+    query: '?sb=220,7,1',
+    ends: false,
+    message: /the card uses IRQ 7, so its sound stays silent: open the page with sb=220,5,1, or choose IRQ 7 in the set-up screen/,
+  },
+  // Too little memory: the intro gives up its own way, and the page names the mem= that helps.
+  {
+    query: '?mem=300',
+    ends: true,
+    message: /of the machine's 300 KB: open the page with mem=640 \(or without mem=\) to give it more\./,
+  },
+];
+
+test('sb= and mem= make the session\'s machine, and its explanations show at once', { timeout: 180_000 }, async (t) => {
+  const server = await servePage();
+  try {
+    await withBrowser({}, async (context) => {
+      const { page, errors } = watchedPage(context);
+      for (const { query, ends, silent, message } of kMachines) {
+        await t.test(query, async () => {
+          await page.goto(server.url(query));
+          await page.evaluate(() => window.veldrin.ready);
+          await page.click('#start');
+          await page.waitForFunction(
+            (source) => new RegExp(source).test(document.getElementById('message').textContent),
+            message.source,
+            { timeout: 60_000 },
+          );
+          const text = await page.textContent('#message');
+          assert.equal(text.includes('--'), false, `the page names a launcher option: ${text}`);
+          if (ends) {
+            await waitForState(page, 'ended', 20_000);
+            if (silent) assert.equal((await stats(page)).audioBytes, 0, 'sound reached the AudioWorklet');
+          } else {
+            assert.equal(await page.evaluate(() => window.veldrin.state), 'running');
+          }
+        });
+      }
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await server.close();
+  }
+});

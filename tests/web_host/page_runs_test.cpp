@@ -16,6 +16,7 @@
 #include "host/launcher.h"
 #include "host/web/deterministic_run.h"
 #include "host/web/page_session.h"
+#include "host/web/page_words.h"
 #include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/png_reader.h"
@@ -102,13 +103,13 @@ TEST_F(PageRunsTest, TheDeterministicRunIsTheHeadlessRunWhateverItsYields) {
   int yields = 0;
   // Each yield costs host time, as the browser's turn would.
   const web::DeterministicResult page =
-      web::RunDeterministic(Intro(), dir() / "data", dir() / "work", options, [&yields] {
+      web::RunDeterministic(Intro(), dir() / "data", options, [&yields] {
         ++yields;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       });
   EXPECT_GT(yields, 0);
   EXPECT_EQ(page.status, native.status);
-  EXPECT_EQ(page.errors, std::vector<std::string>{});
+  EXPECT_TRUE(page.diagnostics.empty());
   ASSERT_EQ(page.captures.size(), frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     const pc::Frame& capture = page.captures[i];
@@ -131,11 +132,16 @@ TEST_F(PageRunsTest, ADeterministicRunReportsWhatTheLauncherWould) {
   options.max_frames = 50;
   options.screenshots.push_back({70, "retrace 70"});  // after the run's end
   const web::DeterministicResult page =
-      web::RunDeterministic(Intro(), dir() / "data", dir() / "work", options, [] {});
+      web::RunDeterministic(Intro(), dir() / "data", options, [] {});
   // As the launcher: the frame limit's status, and the screenshot it could not take named.
   EXPECT_EQ(page.status, host::kStoppedStatus);
-  ASSERT_EQ(page.errors.size(), 1u);
-  EXPECT_NE(page.errors[0].find("retrace 70"), std::string::npos) << page.errors[0];
+  ASSERT_EQ(page.diagnostics.size(), 1u);
+  const auto* missed = std::get_if<host::ScreenshotNotReached>(&page.diagnostics[0]);
+  ASSERT_NE(missed, nullptr);
+  EXPECT_EQ(missed->frame, 70u);
+  EXPECT_EQ(missed->last_frame, 50u);
+  EXPECT_EQ(web::PageWords(page.diagnostics[0]),
+            "no capture of retrace 70: the run ended at retrace 50");
   EXPECT_TRUE(page.captures.empty());
 }
 

@@ -11,7 +11,8 @@
 // it runs on the virtual clock as fast as it goes and yields only to read its messages.
 //
 // Messages from the page: load, create, start, tick, key, stop, record, deterministic.
-// Messages to the page: ready, failed, created, frame, retrace, ended, recorded, result.
+// Messages to the page: ready, failed, created, frame, retrace, explanations, ended, recorded,
+// result.
 'use strict';
 
 // The machine runs this far ahead of the audio clock: about the time the card's bytes wait in
@@ -136,6 +137,16 @@ function stats() {
   };
 }
 
+// The session's explanations of what its machine saw go wrong, in the page's words, whenever
+// they were made anew.
+let explained = 0;
+function sendExplanations() {
+  const made = M._veldrin_session_explained();
+  if (made === explained) return;
+  explained = made;
+  postMessage({ type: 'explanations', lines: text(M._veldrin_session_explanations()) });
+}
+
 // The card's bytes to the AudioWorklet, a block for each rate they were played at.
 function forwardSound() {
   for (let size; (size = M._veldrin_sound_take()); ) {
@@ -160,6 +171,7 @@ function tick(clockMs) {
     figures.windowStart = now;
   }
   sendScreen(false);
+  sendExplanations();
 }
 
 function startSession(port) {
@@ -185,6 +197,7 @@ function startSession(port) {
       audioPort = null;
       const recording = M._veldrin_recording() ? finishRecording() : null;
       sendScreen(true);
+      sendExplanations();
       postMessage({ type: 'ended', status, recording });
       stopWaiters.splice(0).forEach((resolve) => resolve());
     },
@@ -258,6 +271,7 @@ async function deterministic({ id, run, lenient }) {
     status,
     frames,
     sound: bytesAt(M._veldrin_deterministic_sound(), M._veldrin_deterministic_sound_size()),
+    soundRateHz: M._veldrin_deterministic_sound_rate(),
     console: bytesAt(M._veldrin_deterministic_console(), M._veldrin_deterministic_console_size()),
     errors: text(M._veldrin_deterministic_errors()),
   };
@@ -280,11 +294,12 @@ const handlers = {
       postMessage({ type: 'failed', error: String(error && error.message ? error.message : error) });
     }
   },
-  create() {
-    const errors = text(call('veldrin_session_create', '', ''));
+  create({ sb = '', mem = '' }) {
+    const errors = text(call('veldrin_session_create', String(sb), String(mem)));
+    explained = 0;
     sent.frame = -1;
     sendScreen(true);
-    postMessage({ type: 'created', errors });
+    postMessage({ type: 'created', errors, ready: M._veldrin_session_ready() === 1 });
   },
   start({ port }) {
     startSession(port);

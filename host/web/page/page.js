@@ -16,12 +16,17 @@
   const context2d = canvas.getContext('2d');
   const messageBox = $('message');
 
-  // One line of notes and errors on the page.
+  // One line of notes and errors on the page, and after them the session's explanations of
+  // what its machine saw go wrong (made anew as it sees more).
   const notes = [];
+  let explanations = [];
+  function showMessage() {
+    messageBox.textContent = [...notes, ...explanations].join(' · ');
+  }
   function note(line) {
     if (notes.includes(line)) return;
     notes.push(line);
-    messageBox.textContent = notes.join(' · ');
+    showMessage();
   }
 
   let readyResolve;
@@ -100,9 +105,15 @@
         machineStats = message.stats;
         updatePanel();
         break;
+      case 'explanations':
+        explanations = message.lines ? message.lines.split('\n') : [];
+        showMessage();
+        break;
       case 'created':
+        explanations = [];
+        showMessage();
         if (message.errors) note(message.errors.replace(/\n/g, '; '));
-        if (createdResolve) createdResolve(!message.errors);
+        if (createdResolve) createdResolve(message.ready);
         createdResolve = null;
         break;
       case 'ended':
@@ -326,10 +337,11 @@
 
   // ---- The real-time run --------------------------------------------------------------------
 
+  // A session on the machine the page's sb= and mem= ask for.
   function createSession() {
     return new Promise((resolve) => {
       createdResolve = resolve;
-      post({ type: 'create' });
+      post({ type: 'create', sb: parameters.get('sb') ?? '', mem: parameters.get('mem') ?? '' });
     });
   }
 

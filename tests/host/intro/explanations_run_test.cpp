@@ -1,14 +1,20 @@
-// The intro run headless on machines and data folders that do not suit it: each mismatch is
-// explained on stderr in the line that names it, and a run on a machine that suits it says
-// nothing. The intro's own outputs (console, status) stay what they are either way.
+// The intro run headless on machines and data folders that do not suit it, as round trips: each
+// mismatch is explained on stderr in the line that names it and its remedy; the remedy applied
+// (the option it names, parsed as the launcher parses its command line, or the file put where it
+// says), the run repeated says nothing. The intro's own outputs (console, status) stay what they
+// are either way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/launcher.h"
+#include "host/options.h"
 #include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
 
@@ -17,8 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Esc on the main menu ends the intro, which writes its settings back as it goes.
-const std::vector<std::string> kExitFromTheMenu = {"--headless", "--keys", "700:Esc",
-                                                   "--max-frames", "3000"};
+constexpr const char* kExitFromTheMenu = "700:Esc";
 constexpr int kNoCardStatus = 36;
 
 struct IntroRun {
@@ -27,6 +32,15 @@ struct IntroRun {
   // The lines of err that explain something the machine saw.
   std::vector<std::string> explanations;
 };
+
+// The option a line's remedy names, as a user types it ("--sb", "220,5,1"): after "run with "
+// or ": ", never the machine's own setting the line describes ("(--sb none)").
+std::vector<std::string> RemedyOption(const std::string& line) {
+  static const std::regex kRemedy("(?:run with |: )(--sb|--mem) ([0-9A-Fa-f]+(?:,[0-9]+)*)");
+  std::smatch match;
+  if (!std::regex_search(line, match, kRemedy)) return {};
+  return {match[1], match[2]};
+}
 
 class ExplanationsRunTest : public HostTest {
  protected:
@@ -38,14 +52,20 @@ class ExplanationsRunTest : public HostTest {
   }
   fs::path data() const { return dir() / "data"; }
 
-  IntroRun Launch(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = kExitFromTheMenu;
-    args.insert(args.end(), {"--data", data().string()});
+  std::vector<std::string> Args(const std::vector<std::string>& extra,
+                                const std::string& keys = kExitFromTheMenu) const {
+    std::vector<std::string> args = {"--headless", "--keys", keys,           "--max-frames",
+                                     "4000",       "--data", data().string()};
     args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  IntroRun Launch(const std::vector<std::string>& extra = {},
+                  const std::string& keys = kExitFromTheMenu) {
     const host::Program program{program::Veldrin(), nullptr, {}, std::nullopt};
     std::ostringstream out, err;
     IntroRun run;
-    run.status = host::Launch(args, program, out, err);
+    run.status = host::Launch(Args(extra, keys), program, out, err);
     run.out = out.str();
     run.err = err.str();
     std::istringstream lines(run.err);
@@ -71,75 +91,162 @@ TEST_F(ExplanationsRunTest, ACleanRunSaysNothing) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_F(ExplanationsRunTest, TheCardElsewhereOrAbsentIsExplainedAlongsideTheIntrosOwnExit) {
-  const IntroRun clean = Launch();
-  const IntroRun elsewhere = Launch({"--sb", "240,5,1"});
-  EXPECT_EQ(elsewhere.status, kNoCardStatus);
-  ExpectOneExplanation(elsewhere, {"port 220h", "card is at 240h", "--sb 220,5,1",
-                                   "choose port 240 in the set-up screen"});
-  const IntroRun none = Launch({"--sb", "none"});
-  EXPECT_EQ(none.status, kNoCardStatus);
-  ExpectOneExplanation(none, {"port 220h", "no card", "--sb 220,5,1"});
-  // The intro's own words are the same with the explanation as without it.
-  EXPECT_EQ(elsewhere.out, none.out);
-  EXPECT_NE(elsewhere.out, clean.out);
-
-  const IntroRun quiet = Launch({"--sb", "240,5,1", "--quiet"});
-  EXPECT_EQ(quiet.status, kNoCardStatus);
-  EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(quiet.out, elsewhere.out);
-}
-
-TEST_F(ExplanationsRunTest, AnIrqOrDmaTheCardDoesNotUseIsExplainedWithTheSbThatMatches) {
+// A card that does not answer where the intro looks, a line or a channel it does not use, too
+// little memory: the option each line names, run with instead, gives a run that says nothing.
+TEST_F(ExplanationsRunTest, TheOptionAnExplanationNamesGivesARunThatSaysNothing) {
   struct Case {
-    const char* sb;
+    const char* name;
+    std::vector<std::string> cause;
+    int status;  // the intro's own, with the mismatch
+    // The parts of each explanation line, one list a line.
     std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> remedy;
   };
   const Case cases[] = {
-      {"220,7,1", {{"IRQ 5", "the card uses IRQ 7", "--sb 220,5,1", "choose IRQ 7"}}},
-      {"220,2,1", {{"IRQ 5", "the card uses IRQ 2", "--sb 220,5,1", "choose IRQ 2"}}},
-      {"220,5,3", {{"DMA channel 1", "the card uses DMA 3", "--sb 220,5,1", "choose DMA 3"}}},
-      {"220,7,3",
-       {{"IRQ 5", "the card uses IRQ 7", "--sb 220,5,1"},
-        {"DMA channel 1", "the card uses DMA 3", "--sb 220,5,1"}}},
+      {"no card",
+       {"--sb", "none"},
+       kNoCardStatus,
+       {{"port 220h", "no card", "turn the sound off in the set-up screen"}},
+       {"--sb", "220,5,1"}},
+      {"the card elsewhere",
+       {"--sb", "240,5,1"},
+       kNoCardStatus,
+       {{"port 220h", "card is at 240h", "choose port 240 in the set-up screen"}},
+       {"--sb", "220,5,1"}},
+      {"another IRQ",
+       {"--sb", "220,7,1"},
+       0,
+       {{"IRQ 5", "the card uses IRQ 7", "choose IRQ 7"}},
+       {"--sb", "220,5,1"}},
+      {"another IRQ, not offered by the set-up screen",
+       {"--sb", "220,6,1"},
+       0,
+       {{"IRQ 5", "the card uses IRQ 6", "silent: run with --sb 220,5,1."}},
+       {"--sb", "220,5,1"}},
+      {"another DMA",
+       {"--sb", "220,5,3"},
+       0,
+       {{"DMA channel 1", "the card uses DMA 3", "choose DMA 3"}},
+       {"--sb", "220,5,1"}},
+      {"another IRQ and DMA",
+       {"--sb", "220,7,3"},
+       0,
+       {{"IRQ 5", "the card uses IRQ 7"}, {"DMA channel 1", "the card uses DMA 3"}},
+       {"--sb", "220,5,1"}},
+      {"too little memory",
+       {"--mem", "300"},
+       0,
+       {{"asked DOS for 256 KB", "largest free block was", "of the machine's 300 KB"}},
+       {"--mem", "640"}},
   };
+  const IntroRun clean = Launch();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.sb);
-    const IntroRun run = Launch({"--sb", c.sb});
-    EXPECT_EQ(run.status, 0);
+    SCOPED_TRACE(c.name);
+    const IntroRun run = Launch(c.cause);
+    EXPECT_EQ(run.status, c.status);
     ASSERT_EQ(run.explanations.size(), c.lines.size()) << run.err;
     for (size_t i = 0; i < c.lines.size(); ++i) {
       for (const std::string& part : c.lines[i]) {
         EXPECT_NE(run.explanations[i].find(part), std::string::npos)
             << "'" << part << "' missing from " << run.explanations[i];
       }
+      // Every line about the same card names the one remedy that suits all of them.
+      EXPECT_EQ(RemedyOption(run.explanations[i]), c.remedy) << run.explanations[i];
     }
+
+    // The remedy as the launcher reads it, in place of the option that caused the mismatch.
+    const std::vector<std::string> remedy = RemedyOption(run.explanations[0]);
+    host::LaunchOptions options;
+    std::ostringstream out, err;
+    ASSERT_EQ(host::ParseOptions(Args(remedy), options, out, err), std::nullopt) << err.str();
+    const IntroRun again = Launch(remedy);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, clean.out);
   }
 }
 
-TEST_F(ExplanationsRunTest, TooLittleMemoryIsExplainedWithWhatWasAskedAndWhatWasFree) {
-  const IntroRun run = Launch({"--mem", "300"});
-  EXPECT_EQ(run.status, 0);
-  ExpectOneExplanation(run, {"asked DOS for 256 KB", "largest free block was",
-                             "of the machine's 300 KB", "--mem 640"});
+// The other remedy of a line or channel the card does not use: choosing the card's in the
+// intro's set-up screen, which keeps it in its settings file for the runs after.
+TEST_F(ExplanationsRunTest, TheSetUpScreensChoiceAnExplanationNamesGivesRunsThatSayNothing) {
+  // From the main menu to the set-up screen, down to the item, Enter to step its value, down to
+  // "accept" and Enter, then Esc back to the menu and Esc to end.
+  struct Case {
+    const char* sb;
+    std::string choice;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"220,7,1", "choose IRQ 7 in the set-up screen",
+       "700:Down 720:Enter 1000:Down 1020:Down 1040:Enter 1060:Down 1080:Down 1100:Enter "
+       "1400:Esc 1600:Esc"},
+      {"220,5,3", "choose DMA 3 in the set-up screen",
+       "700:Down 720:Enter 1000:Down 1020:Down 1040:Down 1060:Enter 1080:Down 1100:Enter "
+       "1400:Esc 1600:Esc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sb);
+    ExpectOneExplanation(Launch({"--sb", c.sb}), {c.choice});
+    // The choice made on the same machine: what the program saw before it is still explained.
+    const IntroRun choosing = Launch({"--sb", c.sb}, c.keys);
+    EXPECT_EQ(choosing.status, 0) << choosing.err;
+    const IntroRun after = Launch({"--sb", c.sb});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err, "");
+    fs::copy_file(VELDRIN_DATA_DIR "/VELDRIN.CFG", data() / "VELDRIN.CFG",
+                  fs::copy_options::overwrite_existing);
+  }
 }
 
-TEST_F(ExplanationsRunTest, AMissingOrOversizedFileIsExplainedByName) {
-  fs::remove(data() / "SMENU.PCX");
-  ExpectOneExplanation(Launch(), {"asked for smenu.pcx", data().string(), "lacks it"});
-
-  fs::copy_file(VELDRIN_DATA_DIR "/SMENU.PCX", data() / "SMENU.PCX");
-  fs::resize_file(data() / "SMENU.PCX", 3 * 1024 * 1024 / 2);
-  ExpectOneExplanation(Launch(), {"read smenu.pcx, 1.5 MB", "picture", "at most 1 MB"});
+TEST_F(ExplanationsRunTest, AnExplanationsWordsAreTheIntrosOwnOutputsAsideAndQuietSilencesThem) {
+  const IntroRun elsewhere = Launch({"--sb", "240,5,1"});
+  const IntroRun none = Launch({"--sb", "none"});
+  // The intro's own words are the same with the explanation as without it.
+  EXPECT_EQ(elsewhere.out, none.out);
+  const IntroRun quiet = Launch({"--sb", "240,5,1", "--quiet"});
+  EXPECT_EQ(quiet.status, kNoCardStatus);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, elsewhere.out);
 }
 
-TEST_F(ExplanationsRunTest, SettingsThatCannotBeWrittenBackAreExplained) {
-  fs::permissions(data() / "VELDRIN.CFG",
-                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-  const IntroRun run = Launch();
-  EXPECT_EQ(run.status, 0);
-  ExpectOneExplanation(run, {"could not write back VELDRIN.CFG", "read-only", "not saved"});
+// A file missing, or one far too large, or settings that cannot be written back: the line names
+// the file and the data folder; done what it says there, the next run says nothing.
+TEST_F(ExplanationsRunTest, TheFileAnExplanationNamesPutRightGivesARunThatSaysNothing) {
+  const fs::path menu = data() / "SMENU.PCX";
+  const fs::path settings = data() / "VELDRIN.CFG";
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write;
+  struct Case {
+    const char* name;
+    std::function<void()> cause;
+    std::vector<std::string> parts;
+    std::function<void()> remedy;
+  };
+  const Case cases[] = {
+      {"missing",
+       [&] { fs::remove(menu); },
+       {"asked for smenu.pcx", data().string(), "lacks it: put the file there"},
+       [&] { fs::copy_file(VELDRIN_DATA_DIR "/SMENU.PCX", menu); }},
+      {"oversized",
+       [&] { fs::resize_file(menu, 3 * 1024 * 1024 / 2); },
+       {"read smenu.pcx, 1.5 MB", "picture", "at most 1 MB",
+        "put the right one in " + data().string()},
+       [&] {
+         fs::copy_file(VELDRIN_DATA_DIR "/SMENU.PCX", menu, fs::copy_options::overwrite_existing);
+       }},
+      {"read-only settings",
+       [&] { fs::permissions(settings, kWrite, fs::perm_options::remove); },
+       {"could not write back VELDRIN.CFG in " + data().string(), "read-only", "make it writable"},
+       [&] { fs::permissions(settings, fs::perms::owner_write, fs::perm_options::add); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.cause();
+    ExpectOneExplanation(Launch(), c.parts);
+    c.remedy();
+    const IntroRun again = Launch();
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+  }
 }
 
 }  // namespace

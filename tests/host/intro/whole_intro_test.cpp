@@ -25,11 +25,11 @@ class StillInServicesPacer : public pc::VirtualPacer {
 host::Program Intro(bool time_stands_still_in_services) {
   host::Program program{program::Veldrin(), nullptr, "", std::nullopt};
   if (time_stands_still_in_services) {
-    program.front_end = [](pc::Machine& machine, const std::function<void()>& entry,
+    program.front_end = [](pc::Machine& machine, const program::Description& intro,
                            pc::MachineHost&, const host::LaunchOptions&, std::ostream&) {
       StillInServicesPacer still;
       machine.SetPacer(&still);
-      const int status = machine.Run(entry);
+      const int status = machine.Run(intro.entry);
       machine.SetPacer(nullptr);
       return status;
     };

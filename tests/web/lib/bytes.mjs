@@ -43,6 +43,9 @@ export function resultDifferences(page, native) {
   }
   const sound = byteDifference(page.sound, native.sound);
   if (sound) differences.push(`the card's bytes: ${sound}`);
+  if (page.soundRateHz !== native.soundRateHz) {
+    differences.push(`the sound's rate: ${page.soundRateHz} Hz, natively ${native.soundRateHz} Hz`);
+  }
   const text = byteDifference(page.console, native.console);
   if (text) differences.push(`the console's bytes: ${text}`);
   return differences;

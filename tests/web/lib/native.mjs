@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { readIndexedPng } from './png.mjs';
-import { readWavData } from './wav.mjs';
+import { readWavData, readWavRate } from './wav.mjs';
 
 function Setting(name) {
   const value = process.env[name];
@@ -22,7 +22,7 @@ function Launch(args) {
 }
 
 // run: {keys, maxFrames, captures, sb, mem}, as runDeterministic takes them.
-// Returns {status, frames: [{frame, pixels, palette}], sound, console}.
+// Returns {status, frames: [{frame, pixels, palette}], sound, soundRateHz, console}.
 export function runNative({ keys = '', maxFrames, captures = [], sb, mem }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'veldrin-native-'));
   try {
@@ -42,6 +42,7 @@ export function runNative({ keys = '', maxFrames, captures = [], sb, mem }) {
         return { frame, pixels: png.pixels, palette: png.palette };
       }),
       sound: readWavData(fs.readFileSync(`${dir}/sound.wav`)),
+      soundRateHz: readWavRate(fs.readFileSync(`${dir}/sound.wav`)),
       console: new Uint8Array(fs.readFileSync(`${dir}/console.bin`)),
     };
   } finally {

@@ -71,6 +71,7 @@ function DecodeResult(r) {
       palette: Decode(f.palette),
     })),
     sound: Decode(r.sound),
+    soundRateHz: r.soundRateHz,
     console: Decode(r.console),
   };
 }
@@ -91,6 +92,7 @@ export async function deterministicResult(page, run) {
           palette: b64(f.palette, `frame ${f.frame}'s palette`),
         })),
         sound: b64(r.sound, 'the sound'),
+        soundRateHz: r.soundRateHz,
         console: b64(r.console, 'the console'),
       };
     },
