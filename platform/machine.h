@@ -149,8 +149,8 @@ class Machine : public Cpu {
   // data_image, stack) and gives the program all free memory, as DOS does at start.
   const ProgramLayout& LoadProgram(std::span<const uint8_t> data_image);
 
-  // Runs entry on this machine (made current on this thread) until the program ends. Returns the exit
-  // status: the program's own, or MachineStop's. A MachineFault is reported in fault().
+  // Runs entry on this machine (made current on this thread) until the program ends. Returns the
+  // exit status: the program's own, or MachineStop's. A MachineFault is reported in fault().
   int Run(const std::function<void()>& entry);
   const std::optional<std::string>& fault() const { return fault_; }
   bool terminated() const { return terminated_; }
