@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "host/cp437.h"
+#include "platform/cp437.h"
 #include "platform/keyboard_controller.h"
 #include "platform/vga.h"
 
@@ -45,7 +45,7 @@ void Recorder::OnSound(std::span<const uint8_t> bytes) {
 void Recorder::OnConsole(uint8_t byte) {
   console_.Write({&byte, 1});
   std::string text;
-  AppendCp437(text, byte);
+  pc::AppendCp437(text, byte);
   out_ << text;
   line_open_ = byte != '\n';
   if (byte == '\n') out_.flush();
