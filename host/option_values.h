@@ -18,7 +18,7 @@ struct OptionValueError : std::runtime_error {
 };
 
 inline constexpr uint32_t kMinMemoryKb = 64;
-inline constexpr uint32_t kMaxMemoryKb = 640;  // conventional memory ends where video memory starts
+inline constexpr uint32_t kMaxMemoryKb = pc::kConventionalMemoryKb;
 
 // A whole decimal (or, with base 16, hexadecimal) number in [min, max].
 uint64_t ParseNumber(std::string_view text, uint64_t min, uint64_t max, int base = 10);

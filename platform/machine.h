@@ -45,7 +45,8 @@ struct SoundBlasterConfig {
 struct MachineConfig {
   std::filesystem::path data_dir;  // stands for the current directory of drive C:
   std::optional<SoundBlasterConfig> sound_blaster = SoundBlasterConfig{};
-  uint32_t memory_kb = 640;  // conventional memory: the DOS arena ends at memory_kb * 64 paragraphs
+  // Conventional memory: the DOS arena ends at memory_kb * 64 paragraphs.
+  uint32_t memory_kb = kConventionalMemoryKb;
   // The program's kinds of data files: a file read far beyond its kind's size is observed.
   std::vector<FileKind> file_kinds;
 };
