@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include "platform/dos_names.h"
 
@@ -36,6 +37,18 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return text;
 }
 
+// The places FindBuiltDataDir looks, in order.
+std::vector<fs::path> BuiltDataCandidates(const fs::path& exe, const fs::path& compiled_in) {
+  std::vector<fs::path> candidates;
+  if (!exe.empty()) {
+    const fs::path bin = exe.parent_path();
+    candidates.push_back(bin.parent_path() / "share/veldrin/data");
+    candidates.push_back(bin.parent_path() / "data");
+  }
+  candidates.push_back(compiled_in);
+  return candidates;
+}
+
 }  // namespace
 
 std::optional<fs::path> UserDataDir(const char* xdg_data_home, const char* home) {
@@ -48,17 +61,6 @@ std::optional<fs::path> UserDataDir(const char* xdg_data_home, const char* home)
 
 std::optional<fs::path> UserDataDirFromEnvironment() {
   return UserDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-}
-
-std::vector<fs::path> BuiltDataCandidates(const fs::path& exe, const fs::path& compiled_in) {
-  std::vector<fs::path> candidates;
-  if (!exe.empty()) {
-    const fs::path bin = exe.parent_path();
-    candidates.push_back(bin.parent_path() / "share/veldrin/data");
-    candidates.push_back(bin.parent_path() / "data");
-  }
-  candidates.push_back(compiled_in);
-  return candidates;
 }
 
 std::optional<fs::path> FindBuiltDataDir(const fs::path& exe, const fs::path& compiled_in) {

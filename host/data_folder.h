@@ -7,7 +7,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -25,9 +24,6 @@ std::optional<std::filesystem::path> UserDataDirFromEnvironment();
 // The first that is a directory; nothing when none is.
 std::optional<std::filesystem::path> FindBuiltDataDir(const std::filesystem::path& exe,
                                                       const std::filesystem::path& compiled_in);
-// The places FindBuiltDataDir looks, in order, for messages.
-std::vector<std::filesystem::path> BuiltDataCandidates(const std::filesystem::path& exe,
-                                                       const std::filesystem::path& compiled_in);
 
 // Makes user ready to run from: created and filled from built when it does not exist, every
 // regular file of built with a name DOS can see that it lacks (names compared without regard to

@@ -74,7 +74,7 @@ class Explainer {
   }
 
  private:
-  static constexpr uint32_t kMostMemoryKb = 640;
+  static constexpr uint32_t kMostMemoryKb = pc::kConventionalMemoryKb;
 
   std::filesystem::path Folder() const {
     std::error_code ec;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/cp437.h"
 #include "host/launcher_words.h"
+#include "platform/cp437.h"
 
 namespace host {
 
@@ -28,7 +28,7 @@ std::optional<OutputNotKept> ConsoleSink::Start() {
 void ConsoleSink::Append(std::span<const uint8_t> bytes) {
   out_.Write(bytes);
   std::string text;
-  for (uint8_t byte : bytes) AppendCp437(text, byte);
+  for (uint8_t byte : bytes) pc::AppendCp437(text, byte);
   terminal_ << text;
   if (bytes.empty()) return;
   line_open_ = bytes.back() != '\n';

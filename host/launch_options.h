@@ -31,7 +31,7 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> console;
   std::optional<pc::SoundBlasterConfig> sound_blaster = pc::SoundBlasterConfig{};
-  uint32_t memory_kb = 640;
+  uint32_t memory_kb = pc::kConventionalMemoryKb;
   // The window front end (host/window).
   bool full_screen = false;
   std::optional<std::pair<int, int>> window_size;

@@ -19,7 +19,7 @@ struct OptionValueError : std::runtime_error {
 };
 
 inline constexpr uint32_t kMinMemoryKb = 64;
-inline constexpr uint32_t kMaxMemoryKb = 640;  // conventional memory ends where video memory starts
+inline constexpr uint32_t kMaxMemoryKb = pc::kConventionalMemoryKb;
 
 // What a card may be set to: it answers on 16 ports from its base; its IRQ is a line of the
 // first PIC other than the timer's and the keyboard's, its DMA an 8-bit channel.

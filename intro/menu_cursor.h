@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/scan_codes.h"
 
 // Scan codes the cursor acts on: the latch keeps the last byte, so the grey arrows and the

@@ -19,6 +19,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/far.h"
+#include "platform/memory.h"
 #include "platform/observations.h"
 #include "platform/regs.h"
 
@@ -37,8 +38,8 @@ class Dos {
  public:
   // The arena's first control block; the paragraphs below stand for DOS itself.
   static constexpr uint16_t kArenaStart = 0x0800;
-  // Conventional memory ends where video memory starts.
-  static constexpr uint16_t kConventionalEnd = 0xA000;
+  // Conventional memory ends where video memory starts: 64 paragraphs a KiB.
+  static constexpr uint16_t kConventionalEnd = kConventionalMemoryKb * 64;
   // Owner word of the blocks DOS allocates for itself (as DOS marks its own blocks).
   static constexpr uint16_t kSystemOwner = 0x0008;
   // A job file table holds 20 handles; 0-4 are the standard devices.

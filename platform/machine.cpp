@@ -22,17 +22,10 @@ constexpr uint16_t kBiosSegment = 0xF000;
 constexpr uint16_t kCodeParagraphs = 256;  // room for 256 routines, 16 bytes apart
 constexpr uint16_t kStackParagraphs = 16;
 
-// The platform's own handlers, at F000h: what the BIOS would have installed.
-uint32_t DefaultKeyboardHandler(uint32_t) {
-  Machine& m = M();
-  const uint8_t code = m.In(0x60);
-  if (code < 0x80) m.bios().StoreKey(code);
-  m.Out(0x20, 0x20);
-  return 0;
-}
-
+// The platform's own handlers, at F000h: what the BIOS would have installed (with
+// Machine::DefaultKeyboardHandler). They run as routines on the current processor.
 uint32_t DefaultIrqHandler(uint32_t) {
-  M().Out(0x20, 0x20);
+  Out8(0x20, 0x20);
   return 0;
 }
 
@@ -47,11 +40,22 @@ void NoCurrentMachine() {
   std::abort();
 }
 
-ScopedMachine::ScopedMachine(Machine& machine) : previous_(current_machine) {
-  current_machine = &machine;
+ScopedMachine::ScopedMachine(Machine& machine) : previous_(Cpu::current_) {
+  Cpu::current_ = &machine;
 }
 ScopedMachine::~ScopedMachine() {
-  current_machine = previous_;
+  Cpu::current_ = previous_;
+}
+
+Machine& Cpu::machine() {
+  return static_cast<Machine&>(*this);
+}
+
+uint32_t Machine::DefaultKeyboardHandler(uint32_t) {
+  const uint8_t code = In8(0x60);
+  if (code < 0x80) Cpu::Current().machine().bios().StoreKey(code);
+  Out8(0x20, 0x20);
+  return 0;
 }
 
 int64_t VirtualPacer::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) {
@@ -137,73 +141,79 @@ int Machine::Run(const std::function<void()>& entry) {
   return status;
 }
 
-void Machine::Terminate(uint8_t status) {
-  if (!terminated_) {
-    terminated_ = true;
-    dos_->EndProgram();
+void Cpu::Terminate(uint8_t status) {
+  Machine& m = machine();
+  if (!m.terminated_) {
+    m.terminated_ = true;
+    m.dos_->EndProgram();
   }
   throw ProgramExit{status};
 }
 
-uint8_t Machine::In(uint16_t port) {
-  Device* device = ports_[port];
+uint8_t Cpu::In(uint16_t port) {
+  Machine& m = machine();
+  Device* device = m.ports_[port];
   const uint8_t value = device ? device->ReadPort(port) : 0xFF;
-  DeliverInterrupts();
+  m.DeliverInterrupts();
   return value;
 }
 
-void Machine::Out(uint16_t port, uint8_t value) {
-  if (Device* device = ports_[port]) {
+void Cpu::Out(uint16_t port, uint8_t value) {
+  Machine& m = machine();
+  if (Device* device = m.ports_[port]) {
     device->WritePort(port, value);
   } else if (const uint16_t base = SoundBlaster::BaseOfResetPort(port)) {
-    Observe(ResetWithoutCard{base});  // a program looking for a card where there is none
+    m.Observe(ResetWithoutCard{base});  // a program looking for a card where there is none
   }
-  DeliverInterrupts();
+  m.DeliverInterrupts();
 }
 
-void Machine::Interrupt(uint8_t vector, Regs& regs) {
-  DeliverInterrupts();
+void Cpu::Interrupt(uint8_t vector, Regs& regs) {
+  Machine& m = machine();
+  m.DeliverInterrupts();
   switch (vector) {
     case 0x10:
-      bios_->Video(regs);
+      m.bios_->Video(regs);
       break;
     case 0x15:
-      bios_->System(regs);
+      m.bios_->System(regs);
       break;
     case 0x16:
-      bios_->Keyboard(regs);
+      m.bios_->Keyboard(regs);
       break;
     case 0x20:
       Terminate(0);
     case 0x21:
-      dos_->Service(regs);
+      m.dos_->Service(regs);
       break;
     default:
       break;  // vectors nobody serves return at once
   }
-  DeliverInterrupts();
+  m.DeliverInterrupts();
 }
 
-void Machine::Relax() {
-  Idle();
-  DeliverInterrupts();
+void Cpu::Relax() {
+  Machine& m = machine();
+  m.Idle();
+  m.DeliverInterrupts();
 }
 
-void Machine::SetInterruptFlag(bool enabled) {
+void Cpu::SetInterruptFlag(bool enabled) {
   interrupt_flag_ = enabled;
-  if (enabled) DeliverInterrupts();
+  if (enabled) machine().DeliverInterrupts();
 }
 
-Far Machine::RoutineFar(Routine routine) {
-  if (auto it = routine_addresses_.find(routine); it != routine_addresses_.end()) {
+Far Cpu::RoutineFar(Routine routine) {
+  Machine& m = machine();
+  if (auto it = m.routine_addresses_.find(routine); it != m.routine_addresses_.end()) {
     return it->second;
   }
-  if (program_.code == 0 || next_routine_offset_ >= kCodeParagraphs * 16) {
+  if (program_.code == 0 || m.next_routine_offset_ >= kCodeParagraphs * 16) {
     throw MachineFault{"no room for another routine in the program's code segment"};
   }
-  const Far address{next_routine_offset_, program_.code};
-  next_routine_offset_ = static_cast<uint16_t>(next_routine_offset_ + 16);
-  RegisterAt(address, routine);
+  const Far address{m.next_routine_offset_, program_.code};
+  m.next_routine_offset_ = static_cast<uint16_t>(m.next_routine_offset_ + 16);
+  m.RegisterAt(address, routine);
   return address;
 }
 
@@ -217,8 +227,8 @@ Routine Machine::RoutineAt(Far address) const {
   return it == routines_.end() ? nullptr : it->second;
 }
 
-uint32_t Machine::CallFar(Far address, uint32_t argument) {
-  if (Routine routine = RoutineAt(address)) return routine(argument);
+uint32_t Cpu::CallFar(Far address, uint32_t argument) {
+  if (Routine routine = machine().RoutineAt(address)) return routine(argument);
   if (memory_.Read8(address) == 0xCD && memory_.Read8(address + 1) == 0x20) Terminate(0);
   char text[80];
   std::snprintf(text, sizeof text, "call to %04X:%04X, where no routine is", address.segment,

@@ -1,6 +1,7 @@
 // The virtual PC: memory, ports, interrupts, the clock, the devices, DOS and the BIOS.
 //
-// Program code runs as host functions on this machine, against its memory and ports (pc.h).
+// Program code runs as host functions on this machine, against its processor's view of it
+// (cpu.h, pc.h).
 // Interrupts are delivered only at safe points: port accesses, DOS and BIOS services and
 // Relax(). A handler runs with the interrupt flag clear, so handlers never nest.
 #pragma once
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/device.h"
 #include "platform/far.h"
 #include "platform/memory.h"
@@ -43,23 +45,11 @@ struct SoundBlasterConfig {
 struct MachineConfig {
   std::filesystem::path data_dir;  // stands for the current directory of drive C:
   std::optional<SoundBlasterConfig> sound_blaster = SoundBlasterConfig{};
-  uint32_t memory_kb = 640;  // conventional memory: the DOS arena ends at memory_kb * 64 paragraphs
+  // Conventional memory: the DOS arena ends at memory_kb * 64 paragraphs.
+  uint32_t memory_kb = kConventionalMemoryKb;
   // The program's kinds of data files: a file read far beyond its kind's size is observed.
   std::vector<FileKind> file_kinds;
 };
-
-// Where the program's memory block lies, as DOS built it.
-struct ProgramLayout {
-  uint16_t psp = 0;    // program segment prefix (256 bytes; starts with int 20h)
-  uint16_t code = 0;   // where registered routines get their far addresses
-  uint16_t data = 0;   // the data segment: the program's static records
-  uint16_t stack = 0;  // 256-byte stack; the stack pointer starts at its top
-  uint16_t sp = 0x100;
-};
-
-// A routine that program code reaches through a far pointer: an interrupt handler, a sprite
-// handler, a menu action. Interrupt handlers get 0 and their result is ignored.
-using Routine = uint32_t (*)(uint32_t argument);
 
 // What the front end sees of the machine. Called on the thread that runs the machine.
 class MachineHost {
@@ -120,7 +110,9 @@ struct MachineFault : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Machine {
+// The machine provides the processor's side (Cpu: memory, ports, interrupts, far calls) as its
+// base; everything else here is for the platform, the hosts and the tests.
+class Machine : public Cpu {
  public:
   // Polls since the card's last hand-over after which the program's block must be full:
   // every status read follows one mixer call, and a block holds 256 bytes.
@@ -144,7 +136,6 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   const MachineConfig& config() const { return config_; }
-  Memory& memory() { return memory_; }
   Pic& pic() { return *pic_; }
   Dma& dma() { return *dma_; }
   KeyboardController& keyboard() { return *keyboard_; }
@@ -160,10 +151,9 @@ class Machine {
   // Builds the program's memory block as DOS would (PSP, code, data initialised from
   // data_image, stack) and gives the program all free memory, as DOS does at start.
   const ProgramLayout& LoadProgram(std::span<const uint8_t> data_image);
-  const ProgramLayout& program() const { return program_; }
 
-  // Runs entry on this machine (made current) until the program ends. Returns the exit
-  // status: the program's own, or MachineStop's. A MachineFault is reported in fault().
+  // Runs entry on this machine (made current on this thread) until the program ends. Returns the
+  // exit status: the program's own, or MachineStop's. A MachineFault is reported in fault().
   int Run(const std::function<void()>& entry);
   const std::optional<std::string>& fault() const { return fault_; }
   bool terminated() const { return terminated_; }
@@ -184,22 +174,9 @@ class Machine {
     }
   }
 
-  // The CPU's side.
-  uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);
-  void Interrupt(uint8_t vector, Regs& regs);  // software interrupt: DOS and BIOS services
-  void Relax();                                // a busy loop's idle point
-  bool interrupt_flag() const { return interrupt_flag_; }
-  void SetInterruptFlag(bool enabled);
-  [[noreturn]] void Terminate(uint8_t status);
-
-  // Routines as far pointers. A routine gets the next free address in the program's code
-  // segment the first time it is asked for; RegisterAt places the platform's own handlers.
-  Far RoutineFar(Routine routine);
+  // Routines at fixed far addresses (the platform's own handlers), and the routine at one.
   void RegisterAt(Far address, Routine routine);
   Routine RoutineAt(Far address) const;
-  // Calls the code at address: a routine, or the terminate instruction of the PSP.
-  uint32_t CallFar(Far address, uint32_t argument);
 
   // Interrupt vector table.
   Far Vector(uint8_t n) const { return memory_.ReadFar(Far{static_cast<uint16_t>(n * 4), 0}); }
@@ -247,6 +224,11 @@ class Machine {
   void NoteHandover() { polls_since_handover_ = 0; }
 
  private:
+  friend class Cpu;
+
+  // The BIOS's int 9 handler: reads the key and stores a make code in the BIOS's buffer.
+  static uint32_t DefaultKeyboardHandler(uint32_t);
+
   // Recomputes the cached event times when a device rescheduled since they were taken.
   void RefreshEvents() {
     if (reschedules_.load(std::memory_order_acquire) != events_generation_) RecomputeEvents();
@@ -257,7 +239,6 @@ class Machine {
   static_assert(std::atomic<int>::is_always_lock_free, "RequestStop must be signal-safe");
 
   MachineConfig config_;
-  Memory memory_;
   MachineHost no_host_;
   MachineHost* host_ = &no_host_;
   VirtualPacer virtual_pacer_;
@@ -275,12 +256,10 @@ class Machine {
   uint32_t polls_since_wake_ = 0;  // idle points since an event seen outside its device
   int64_t service_run_ns_ = 0;     // PC time of the DOS services since the last idle point
   std::atomic<int> stop_status_{kNoStop};
-  bool interrupt_flag_ = true;
   bool terminated_ = false;
   std::optional<std::string> fault_;
   Observations observations_;
 
-  ProgramLayout program_;
   uint16_t next_routine_offset_ = 0;
   std::unordered_map<uint32_t, Routine> routines_;  // by linear address
   std::unordered_map<Routine, Far> routine_addresses_;
@@ -292,6 +271,19 @@ class Machine {
   std::unique_ptr<SoundBlaster> sound_blaster_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<Bios> bios_;
+};
+
+// Makes a machine current on this thread for code run outside Machine::Run (tests), and the
+// one before it current again at the end.
+class ScopedMachine {
+ public:
+  explicit ScopedMachine(Machine& machine);
+  ~ScopedMachine();
+  ScopedMachine(const ScopedMachine&) = delete;
+  ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+ private:
+  Cpu* previous_;
 };
 
 }  // namespace pc

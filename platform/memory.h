@@ -9,6 +9,10 @@
 
 namespace pc {
 
+// Conventional memory, the most DOS can give its programs: the 640 KiB below video memory at
+// A000:0000.
+inline constexpr uint32_t kConventionalMemoryKb = 640;
+
 class Memory {
  public:
   static constexpr uint32_t kSize = 0x110000;

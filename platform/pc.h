@@ -1,56 +1,44 @@
-// What program code sees of the machine it runs on: memory, ports, interrupts, far calls.
-// The intro's code uses only these; it never touches the host.
+// What program code sees of the machine it runs on: memory, ports, interrupts, far calls,
+// the program's layout and termination, all on this thread's current processor (cpu.h).
+// The intro's code uses only these; it never touches the rest of the machine or the host.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/cpu.h"
 #include "platform/far.h"
-#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/regs.h"
 
 namespace pc {
 
-// The machine that Machine::Run (or a ScopedMachine) made current.
-inline Machine* current_machine = nullptr;
-[[noreturn]] void NoCurrentMachine();
-inline Machine& M() {
-  if (!current_machine) NoCurrentMachine();
-  return *current_machine;
-}
-
-// Makes a machine current for code run outside Machine::Run (tests).
-class ScopedMachine {
- public:
-  explicit ScopedMachine(Machine& machine);
-  ~ScopedMachine();
-  ScopedMachine(const ScopedMachine&) = delete;
-  ScopedMachine& operator=(const ScopedMachine&) = delete;
-
- private:
-  Machine* previous_;
-};
-
 inline Memory& Mem() {
-  return M().memory();
+  return Cpu::Current().memory();
 }
 inline uint8_t In8(uint16_t port) {
-  return M().In(port);
+  return Cpu::Current().In(port);
 }
 inline void Out8(uint16_t port, uint8_t value) {
-  M().Out(port, value);
+  Cpu::Current().Out(port, value);
 }
 inline void Int(uint8_t vector, Regs& regs) {
-  M().Interrupt(vector, regs);
+  Cpu::Current().Interrupt(vector, regs);
 }
 inline void Relax() {
-  M().Relax();
+  Cpu::Current().Relax();
 }
 inline void DisableInterrupts() {
-  M().SetInterruptFlag(false);
+  Cpu::Current().SetInterruptFlag(false);
 }
 inline void EnableInterrupts() {
-  M().SetInterruptFlag(true);
+  Cpu::Current().SetInterruptFlag(true);
+}
+[[noreturn]] inline void Terminate(uint8_t status) {
+  Cpu::Current().Terminate(status);
+}
+// Where DOS loaded the program.
+inline const ProgramLayout& Layout() {
+  return Cpu::Current().program();
 }
 
 inline uint8_t Peek8(Far at) {
@@ -77,10 +65,10 @@ T& Ref(Far at) {
 }
 
 inline Far RoutineFar(Routine routine) {
-  return M().RoutineFar(routine);
+  return Cpu::Current().RoutineFar(routine);
 }
 inline uint32_t CallFar(Far routine, uint32_t argument) {
-  return M().CallFar(routine, argument);
+  return Cpu::Current().CallFar(routine, argument);
 }
 
 }  // namespace pc

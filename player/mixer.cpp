@@ -272,10 +272,10 @@ constexpr auto kMixByte = MakeMixBytes(std::make_integer_sequence<int, kChannelS
 void MixStep() {
   // The data segment straight from the machine's memory: it always lies inside the address
   // space, so the checked lookup would only slow down the calls that find nothing to do.
-  pc::Machine& machine = pc::M();
-  uint8_t* const memory = machine.memory().Data();
+  pc::Cpu& cpu = pc::Cpu::Current();
+  uint8_t* const memory = cpu.memory().Data();
   PlayerData& p =
-      reinterpret_cast<DataSegment*>(memory + uint32_t{machine.program().data} * 16)->player;
+      reinterpret_cast<DataSegment*>(memory + uint32_t{cpu.program().data} * 16)->player;
   if (p.writeIndex == kBlock0Full || p.writeIndex == kBlock1Full) {
     p.blockReady = 0;
     return;

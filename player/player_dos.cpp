@@ -54,7 +54,7 @@ uint8_t PlayerPrint(pc::Far text) {
 void PlayerExit(uint8_t status) {
   pc::Regs regs{.ax = static_cast<uint16_t>(0x4C00 | status)};
   pc::Int(0x21, regs);
-  pc::M().Terminate(status);  // 4Ch does not return; this only tells the compiler so
+  pc::Terminate(status);  // 4Ch does not return; this only tells the compiler so
 }
 
 pc::Far PlayerGetVector(uint8_t vector) {

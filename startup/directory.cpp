@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint8_t kDosService = 0x21;
 constexpr uint8_t kGetDta = 0x2F;
-constexpr uint8_t kChangeDir = 0x3B;
 constexpr uint8_t kFindFirst = 0x4E;
 constexpr uint8_t kFindNext = 0x4F;
 
@@ -82,14 +81,6 @@ void DirList(pc::Far pattern, pc::Far destination, uint8_t attribute) {
         pc::Far{destination.offset, static_cast<uint16_t>(destination.segment + written)});
     ++written;
   } while (written < kMaxDirEntries && search.NextMatching(attribute));
-}
-
-void DirChange(pc::Far path) {
-  pc::Regs regs;
-  regs.set_ah(kChangeDir);
-  regs.ds = path.segment;
-  regs.dx = path.offset;
-  pc::Int(kDosService, regs);
 }
 
 void ListDirectory(pc::Far pattern) {

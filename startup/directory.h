@@ -1,5 +1,5 @@
-// Directory services over DOS's find-first / find-next and change-directory services. The
-// searches use the current disk transfer area, as DOS gives it.
+// Directory services over DOS's find-first / find-next services. The searches use the current
+// disk transfer area, as DOS gives it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 uint8_t DirCount(pc::Far pattern, uint8_t attribute);
 // Writes one record per entry that DirCount counts, one paragraph each, from destination.
 void DirList(pc::Far pattern, pc::Far destination, uint8_t attribute);
-void DirChange(pc::Far path);
 // Fills Data().startup.fileList with the plain files matching pattern and
 // Data().startup.directoryList with the subdirectories.
 void ListDirectory(pc::Far pattern);

@@ -38,22 +38,9 @@ pc::Far Scratch() {
   return DataFar(Data().startup.ioScratch);
 }
 
-// Reads count bytes into ioScratch and returns the first count bytes there, little-endian,
-// whatever DOS read: bytes it did not read keep the last transfer's values.
-uint32_t ReadScratch(uint16_t handle, uint16_t count) {
-  pc::Regs regs = Transfer(kRead, handle, count, Scratch());
-  pc::Int(kDosService, regs);
-  const uint8_t* scratch = Data().startup.ioScratch;
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | scratch[i];
-  return value;
-}
-
-int16_t WriteScratch(uint16_t handle, uint16_t count, uint32_t value) {
-  uint8_t* scratch = Data().startup.ioScratch;
-  for (int i = 0; i < count; ++i) scratch[i] = static_cast<uint8_t>(value >> (8 * i));
-  // A short write (disk full) is not an error.
-  return FileWrite(handle, count, Scratch()) < 0 ? -1 : 0;
+int32_t FileWrite(uint16_t handle, uint16_t count, pc::Far data) {
+  pc::Regs regs = Transfer(kWrite, handle, count, data);
+  return FileService(regs) ? int32_t{regs.ax} : -1;
 }
 
 }  // namespace
@@ -83,11 +70,6 @@ int32_t FileRead(uint16_t handle, uint16_t count, pc::Far buffer) {
   return FileService(regs) ? int32_t{regs.ax} : -1;
 }
 
-int32_t FileWrite(uint16_t handle, uint16_t count, pc::Far data) {
-  pc::Regs regs = Transfer(kWrite, handle, count, data);
-  return FileService(regs) ? int32_t{regs.ax} : -1;
-}
-
 int32_t FileSeek(uint16_t handle, int32_t offset, uint8_t origin) {
   pc::Regs regs;
   regs.ax = static_cast<uint16_t>(kSeek << 8 | origin);
@@ -111,21 +93,14 @@ int32_t FileSize(uint16_t handle) {
 }
 
 uint8_t FileReadByte(uint16_t handle) {
-  return static_cast<uint8_t>(ReadScratch(handle, 1));
-}
-uint16_t FileReadWord(uint16_t handle) {
-  return static_cast<uint16_t>(ReadScratch(handle, 2));
-}
-uint32_t FileReadDword(uint16_t handle) {
-  return ReadScratch(handle, 4);
+  // Whatever DOS read: without a byte read the scratch keeps the last transfer's.
+  pc::Regs regs = Transfer(kRead, handle, 1, Scratch());
+  pc::Int(kDosService, regs);
+  return Data().startup.ioScratch[0];
 }
 
 int16_t FileWriteByte(uint16_t handle, uint8_t value) {
-  return WriteScratch(handle, 1, value);
-}
-int16_t FileWriteWord(uint16_t handle, uint16_t value) {
-  return WriteScratch(handle, 2, value);
-}
-int16_t FileWriteDword(uint16_t handle, uint32_t value) {
-  return WriteScratch(handle, 4, value);
+  Data().startup.ioScratch[0] = value;
+  // A short write (disk full) is not an error.
+  return FileWrite(handle, 1, Scratch()) < 0 ? -1 : 0;
 }

@@ -1,6 +1,5 @@
 // The file layer over the DOS file services. Failures return -1 and leave DOS's error code in
-// Data().startup.fileError; the scratch transfers move their bytes through
-// Data().startup.ioScratch.
+// Data().startup.fileError; the byte transfers move their byte through Data().startup.ioScratch.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +11,13 @@
 int16_t FileOpen(pc::Far path, uint8_t mode);
 int16_t FileClose(uint16_t handle);
 int32_t FileRead(uint16_t handle, uint16_t count, pc::Far buffer);
-int32_t FileWrite(uint16_t handle, uint16_t count, pc::Far data);
 int32_t FileSeek(uint16_t handle, int32_t offset, uint8_t origin);
 // The file's length; the position is left where it was.
 int32_t FileSize(uint16_t handle);
 
-// Reads through ioScratch. Nothing is reported: past the end of the file, or on an error, the
-// bytes not read keep the values of the last transfer.
+// Reads a byte through ioScratch. Nothing is reported: past the end of the file, or on an
+// error, the byte is the last transfer's.
 uint8_t FileReadByte(uint16_t handle);
-uint16_t FileReadWord(uint16_t handle);
-uint32_t FileReadDword(uint16_t handle);
 
-// Writes through ioScratch, little-endian: 0, or -1 when DOS reports an error.
+// Writes a byte through ioScratch: 0, or -1 when DOS reports an error.
 int16_t FileWriteByte(uint16_t handle, uint8_t value);
-int16_t FileWriteWord(uint16_t handle, uint16_t value);
-int16_t FileWriteDword(uint16_t handle, uint32_t value);

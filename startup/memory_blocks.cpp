@@ -1,7 +1,5 @@
 #include "startup/memory_blocks.h"
 
-#include <cstring>
-
 #include "platform/pc.h"
 #include "startup/data_segment.h"
 #include "startup/program_entry.h"
@@ -13,7 +11,6 @@ constexpr uint8_t kAllocate = 0x48;
 constexpr uint8_t kFree = 0x49;
 constexpr uint8_t kResize = 0x4A;
 constexpr uint16_t kMoreThanThereIs = 0xFFFF;
-constexpr uint32_t kSegmentBytes = 0x10000;
 
 // DOS's allocate service: carry clear with the segment in AX, or set with the largest free
 // size in BX.
@@ -72,9 +69,6 @@ uint16_t FarOffset(pc::Far pointer) {
 uint16_t FarSegment(pc::Far pointer) {
   return pointer.segment;
 }
-pc::Far MakeFar(uint16_t offset, uint16_t segment) {
-  return pc::Far{offset, segment};
-}
 uint32_t PeekFar32(pc::Far at) {
   return pc::Peek32(at);
 }
@@ -89,8 +83,4 @@ void PokeFar32(pc::Far at, uint16_t low, uint16_t high) {
 
 void PokeFar16(pc::Far at, uint16_t value) {
   pc::Poke16(at, value);
-}
-
-void ClearSegment(pc::Far block) {
-  std::memset(pc::Mem().Span(pc::Far{0, block.segment}, kSegmentBytes), 0, kSegmentBytes);
 }

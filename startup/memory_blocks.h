@@ -18,11 +18,8 @@ uint32_t LargestFreeBlock();
 
 uint16_t FarOffset(pc::Far pointer);
 uint16_t FarSegment(pc::Far pointer);
-pc::Far MakeFar(uint16_t offset, uint16_t segment);
 uint32_t PeekFar32(pc::Far at);
 uint16_t PeekFar16(pc::Far at);
 // Stores the low word, then the high word after it.
 void PokeFar32(pc::Far at, uint16_t low, uint16_t high);
 void PokeFar16(pc::Far at, uint16_t value);
-// Sets the 65,536 bytes from the block's first paragraph to 0, whatever the block's size.
-void ClearSegment(pc::Far block);

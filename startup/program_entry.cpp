@@ -13,7 +13,7 @@ constexpr uint8_t kTerminateWithStatus = 0x4C;
 }  // namespace
 
 void ProgramEntry(uint16_t (*mainRoutine)()) {
-  const pc::ProgramLayout& program = pc::M().program();
+  const pc::ProgramLayout& program = pc::Layout();
 
   // The far return address PSP:0000 goes on the program's stack, where a far return finds it.
   const pc::Far returnSlot{static_cast<uint16_t>(program.sp - 4), program.stack};
@@ -34,7 +34,7 @@ void ProgramEntry(uint16_t (*mainRoutine)()) {
   pc::CallFar(pc::Mem().ReadFar(returnSlot), 0);
   // The int 20h at PSP:0000 does not come back; should the PSP have been overwritten with a
   // routine that does, end the program the way int 20h would have.
-  pc::M().Terminate(0);
+  pc::Terminate(0);
 }
 
 void PrintDosText(pc::Far text) {
@@ -57,5 +57,5 @@ void ExitWithStatus(uint8_t status) {
   pc::Regs regs;
   regs.ax = static_cast<uint16_t>(kTerminateWithStatus << 8 | status);
   pc::Int(kDosService, regs);
-  pc::M().Terminate(status);  // DOS does not come back from 4Ch
+  pc::Terminate(status);  // DOS does not come back from 4Ch
 }

@@ -125,19 +125,3 @@ pc::Far CreateSprite() {
   vga.SpriteList = block;
   return block;
 }
-
-void FreeAllSprites() {
-  VgaData& vga = Data().vga;
-  pc::Far f = vga.SpriteList;
-  while (!f.IsNull()) {
-    Sprite& s = At(f);
-    const pc::Far following = s.next;
-    if (s.owner == SpriteOwnBlock) {
-      FreeBlock(f);
-    } else {
-      s.next = pc::Far{};
-    }
-    f = following;
-  }
-  vga.SpriteList = pc::Far{};
-}

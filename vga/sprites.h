@@ -9,4 +9,3 @@ void DrawSprites();
 void RemoveSprite(pc::Far sprite);
 // A new record of its own block at the front of SpriteList; null when no memory is left.
 pc::Far CreateSprite();
-void FreeAllSprites();

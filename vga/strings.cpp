@@ -43,17 +43,3 @@ int16_t StringCompare(pc::Far a, pc::Far b) {
   }
   return 0;
 }
-
-uint8_t IntToDecimal(pc::Far buf, int16_t value) {
-  if (value < 0) return 0;
-  char digits[5];
-  uint8_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value = static_cast<int16_t>(value / 10);
-  } while (value > 0);
-  for (uint8_t i = 0; i < count; ++i) {
-    pc::Poke8(buf + i, static_cast<uint8_t>(digits[count - 1 - i]));
-  }
-  return count;
-}

@@ -13,5 +13,3 @@ uint8_t StringIndexOf(uint8_t ch, pc::Far text);
 uint8_t StringCharAt(pc::Far text, uint8_t i);
 // -1, 0 or 1; unsigned bytes, and a longer string is the greater.
 int16_t StringCompare(pc::Far a, pc::Far b);
-// Decimal digits of value, no terminator; returns their number, 0 for a negative value.
-uint8_t IntToDecimal(pc::Far buf, int16_t value);

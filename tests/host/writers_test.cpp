@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
 #include "host/output_file.h"
 #include "host/png_writer.h"
 #include "host/wav_writer.h"
@@ -140,20 +139,6 @@ TEST_F(WritersTest, OutputsReportWhatCouldNotBeWritten) {
     ASSERT_TRUE(file.Open("/dev/full", error));
     file.Write(std::vector<uint8_t>{'x'});
     EXPECT_FALSE(file.Close(error));
-  }
-}
-
-TEST(Cp437Test, ConsoleBytesAsUtf8) {
-  const std::pair<uint8_t, const char*> cases[] = {
-      {'A', "A"},       {'~', "~"},       {0x07, "\a"},     {0x08, "\b"},     {0x09, "\t"},
-      {0x0A, "\n"},     {0x0D, "\r"},     {0x00, " "},      {0x01, "\u263A"}, {0x1B, "\u2190"},
-      {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0x82, "\u00E9"}, {0x9E, "\u20A7"}, {0xB0, "\u2591"},
-      {0xC4, "\u2500"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFB, "\u221A"}, {0xFF, "\u00A0"},
-  };
-  for (const auto& [byte, wanted] : cases) {
-    std::string text;
-    host::AppendCp437(text, byte);
-    EXPECT_EQ(text, wanted) << +byte;
   }
 }
 

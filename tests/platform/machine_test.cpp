@@ -138,7 +138,7 @@ std::vector<bool> flag_inside;
 
 uint32_t RecordIrq5(uint32_t) {
   delivered.push_back(5);
-  flag_inside.push_back(pc::M().interrupt_flag());
+  flag_inside.push_back(pc::Cpu::Current().interrupt_flag());
   pc::Out8(0x20, 0x20);
   return 0;
 }
@@ -196,7 +196,7 @@ TEST_F(MachineTest, AKeyPushedWhileTimeStandsStillArrivesAtTheNextPoll) {
 }
 
 uint32_t EndProgram(uint32_t) {
-  pc::M().Terminate(7);
+  pc::Terminate(7);
 }
 
 TEST(MachineRunTest, RunReturnsTheProgramsStatusAndReportsFaults) {

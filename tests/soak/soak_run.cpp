@@ -21,6 +21,7 @@ constexpr char kFarewellEnd[] = "we'll be back...";
 
 // What the checked card handler and the wrapped main routine see; one run at a time.
 struct Observed {
+  pc::Machine* machine = nullptr;  // the one running
   uint64_t card_irqs = 0;
   uint64_t underruns = 0;
   // The first underrun: when, and how far the mixer had got.
@@ -40,7 +41,7 @@ uint32_t CheckedCardIrq(uint32_t argument) {
   ++observed.card_irqs;
   if (p.writeIndex != (p.blockState == 1 ? kBlock0Full : kBlock1Full) &&
       observed.underruns++ == 0) {
-    observed.underrun_ns = pc::M().now_ns();
+    observed.underrun_ns = observed.machine->now_ns();
     observed.underrun_write_index = p.writeIndex;
     observed.underrun_block_state = p.blockState;
   }
@@ -50,10 +51,10 @@ uint32_t CheckedCardIrq(uint32_t argument) {
 // The intro's main routine, with the arena taken before it and after it: everything the intro
 // allocated is given back before the program ends (its own block stays until then).
 uint16_t SoakMain() {
-  observed.free_before = pc::M().dos().LargestFreeParagraphs();
+  observed.free_before = observed.machine->dos().LargestFreeParagraphs();
   const uint16_t result = IntroMain();
-  observed.free_after = pc::M().dos().LargestFreeParagraphs();
-  observed.arena_intact_after = pc::M().dos().ArenaIntact();
+  observed.free_after = observed.machine->dos().LargestFreeParagraphs();
+  observed.arena_intact_after = observed.machine->dos().ArenaIntact();
   observed.returned = true;
   return result;
 }
@@ -115,6 +116,7 @@ RunReport SoakRun(const std::filesystem::path& data_dir, const Settings& setting
   const Settings card{1, static_cast<uint8_t>(sb.base_port - 0x200), sb.irq, sb.dma};
   ProgramMachine program(config);
   pc::Machine& m = program.machine();
+  observed.machine = &m;
   Monkey monkey(random, settings, card, budget_frames);
   SoakHost host(m, monkey, report, budget_frames + kFramesToEnd);
   m.SetHost(&host);

@@ -19,6 +19,13 @@ class DirectoryTest : public StartupTest {
   void MakeDir(const std::string& name) {
     std::filesystem::create_directories(program().data_dir() / name);
   }
+  // Makes name DOS's current directory (int 21h AH=3Bh).
+  void EnterDir(const std::string& name) {
+    const pc::Far path = Text(name);
+    pc::Regs regs{.ax = 0x3B00, .dx = path.offset, .ds = path.segment};
+    pc::Int(0x21, regs);
+    ASSERT_FALSE(regs.carry) << name;
+  }
   // The name in each 16-byte record from at.
   static std::vector<std::string> Names(pc::Far at, int count) {
     std::vector<std::string> names;
@@ -36,7 +43,7 @@ class DirectoryTest : public StartupTest {
 
 TEST_F(DirectoryTest, EmptySubdirectoryHoldsItsTwoDotEntries) {
   MakeDir("EMPTY");
-  DirChange(Text("EMPTY"));
+  EnterDir("EMPTY");
   EXPECT_EQ(DirCount(Text("*.*"), kDirectory), 2);
   DirList(Text("*.*"), Buffer(), kDirectory);
   EXPECT_EQ(Names(Buffer(), 2), (std::vector<std::string>{".", ".."}));
@@ -79,7 +86,7 @@ TEST_F(DirectoryTest, RecordsHoldTwelveNameBytesThenZeros) {
 TEST_F(DirectoryTest, ThreeHundredEntriesCountAndListAs255) {
   MakeDir("MANY");
   for (int i = 0; i < 300; ++i) program().WriteFile("MANY/F" + std::to_string(i) + ".DAT", "");
-  DirChange(Text("MANY"));
+  EnterDir("MANY");
   EXPECT_EQ(DirCount(Text("*.DAT"), kPlain), 255);
   const pc::Far to = Buffer();
   std::fill_n(pc::Mem().Span(to, 256 * 16), 256 * 16, uint8_t{0xEE});
@@ -90,22 +97,11 @@ TEST_F(DirectoryTest, ThreeHundredEntriesCountAndListAs255) {
   EXPECT_EQ(pc::Peek8(pc::Far{to.offset, static_cast<uint16_t>(to.segment + 255)}), 0xEE);
 }
 
-TEST_F(DirectoryTest, ChangingToAMissingDirectoryChangesNothing) {
-  program().WriteFile("ROOT.TXT", "");
-  DirChange(Text("MISSING"));
-  EXPECT_EQ(DirCount(Text("ROOT.TXT"), kPlain), 1);
-  MakeDir("SUB");
-  DirChange(Text("SUB"));
-  EXPECT_EQ(DirCount(Text("ROOT.TXT"), kPlain), 0);
-  DirChange(Text(".."));
-  EXPECT_EQ(DirCount(Text("ROOT.TXT"), kPlain), 1);
-}
-
 TEST_F(DirectoryTest, ListDirectoryFillsTheFileAndDirectoryLists) {
   MakeDir("SUB/INNER");
   program().WriteFile("SUB/ONE.DAT", "");
   program().WriteFile("SUB/TWO.DAT", "");
-  DirChange(Text("SUB"));
+  EnterDir("SUB");
   StartupData& startup = Data().startup;
 
   ListDirectory(Text("*.DAT"));

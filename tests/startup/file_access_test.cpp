@@ -16,11 +16,7 @@ class FileAccessTest : public StartupTest {
     return handle;
   }
   void Write(uint16_t handle, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      pc::Poke8(Buffer() + static_cast<uint16_t>(i), static_cast<uint8_t>(text[i]));
-    }
-    EXPECT_EQ(FileWrite(handle, static_cast<uint16_t>(text.size()), Buffer()),
-              static_cast<int32_t>(text.size()));
+    for (char c : text) EXPECT_EQ(FileWriteByte(handle, static_cast<uint8_t>(c)), 0);
   }
 };
 
@@ -63,12 +59,7 @@ TEST_F(FileAccessTest, FailuresReturnMinusOneAndKeepDosErrorCode) {
        [](FileAccessTest& t) -> int32_t { return t.Open("NODIR\\A.DAT", 0); }, 3},
       {"write to a file opened for reading",
        [](FileAccessTest& t) -> int32_t {
-         return FileWrite(static_cast<uint16_t>(t.OpenOk("READ.ME", 0)), 1, t.Buffer());
-       },
-       5},
-      {"scratch write to a file opened for reading",
-       [](FileAccessTest& t) -> int32_t {
-         return FileWriteWord(static_cast<uint16_t>(t.OpenOk("READ.ME", 0)), 0x4142);
+         return FileWriteByte(static_cast<uint16_t>(t.OpenOk("READ.ME", 0)), 0x41);
        },
        5},
       {"read a bad handle",
@@ -117,30 +108,14 @@ TEST_F(FileAccessTest, ScratchReadsPastTheEndRepeatTheLastBytesAndReportNothing)
   EXPECT_EQ(fileError(), 0);
 }
 
-TEST_F(FileAccessTest, ScratchBytesNotReadKeepTheirOldValues) {
-  program().WriteFile("EMPTY.DAT", "");
-  program().WriteFile("THREE.DAT", std::string("\x01\x02\x03", 3));
-  const auto empty = static_cast<uint16_t>(OpenOk("EMPTY.DAT", 0));
-  EXPECT_EQ(FileReadDword(empty), 0u);  // the scratch starts at zero
-
-  const auto three = static_cast<uint16_t>(OpenOk("THREE.DAT", 0));
-  EXPECT_EQ(FileReadWord(three), 0x0201);
-  EXPECT_EQ(FileReadWord(three), 0x0203);  // one byte read, the second is the old 02
-  EXPECT_EQ(FileReadWord(three), 0x0203);
-  EXPECT_EQ(FileReadDword(three), 0x00000203u);
-  EXPECT_EQ(FileReadDword(empty), 0x00000203u);
-}
-
-TEST_F(FileAccessTest, ScratchWritesAreLittleEndian) {
+TEST_F(FileAccessTest, ByteWritesGoThroughTheScratch) {
   const auto handle = static_cast<uint16_t>(OpenOk("OUT.DAT", 3));
   EXPECT_EQ(FileWriteByte(handle, 0x41), 0);
-  EXPECT_EQ(FileWriteWord(handle, 0x4342), 0);
-  EXPECT_EQ(FileWriteDword(handle, 0x47464544u), 0);
+  EXPECT_EQ(FileWriteByte(handle, 0x42), 0);
   FileClose(handle);
-  EXPECT_EQ(program().ReadFile("OUT.DAT"), "ABCDEFG");
-  const uint8_t* scratch = Data().startup.ioScratch;
-  EXPECT_EQ(scratch[0], 0x44);
-  EXPECT_EQ(scratch[3], 0x47);
+  EXPECT_EQ(program().ReadFile("OUT.DAT"), "AB");
+  EXPECT_EQ(Data().startup.ioScratch[0], 0x42);
+  EXPECT_EQ(FileReadByte(77), 0x42);  // what a failed read leaves is the last write's byte
 }
 
 TEST_F(FileAccessTest, SeekAndSizeLeaveThePositionWhereItWas) {

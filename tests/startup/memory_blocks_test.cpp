@@ -101,7 +101,7 @@ TEST_F(MemoryBlocksTest, WhenNeitherResizeNorAllocationWorksTheResultIsNull) {
 }
 
 TEST_F(MemoryBlocksTest, FarPointerHelpers) {
-  const pc::Far at = MakeFar(0x0010, 0x9000);
+  const pc::Far at{0x0010, 0x9000};
   EXPECT_EQ(FarOffset(at), 0x0010);
   EXPECT_EQ(FarSegment(at), 0x9000);
   PokeFar32(at, 0x3344, 0x1122);
@@ -111,16 +111,6 @@ TEST_F(MemoryBlocksTest, FarPointerHelpers) {
   PokeFar16(at + 1, 0xBEEF);
   EXPECT_EQ(PeekFar16(at + 1), 0xBEEF);
   EXPECT_EQ(PeekFar32(at), 0x11BEEF44u);
-}
-
-TEST_F(MemoryBlocksTest, ClearSegmentClearsExactly64KiBFromTheBlock) {
-  const pc::Far block = AllocParagraphs(0x1001);
-  ASSERT_FALSE(block.IsNull());
-  uint8_t* bytes = pc::Mem().Span(block, 0x10010);
-  std::fill(bytes, bytes + 0x10010, uint8_t{0x5A});
-  ClearSegment(pc::Far{0x1234, block.segment});  // the offset plays no part
-  EXPECT_EQ(std::count(bytes, bytes + 0x10000, 0), 0x10000);
-  EXPECT_EQ(bytes[0x10000], 0x5A);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ const ConsoleBytes* entryConsole = nullptr;
 uint16_t mainResult = 0;
 
 uint16_t RecordingMain() {
-  const pc::ProgramLayout& layout = pc::M().program();
+  const pc::ProgramLayout& layout = pc::Layout();
   const pc::Far mcb{0, static_cast<uint16_t>(layout.psp - 1)};
   handover.ran = true;
   handover.console = entryConsole->text;

@@ -230,7 +230,7 @@ TEST_F(SpriteTest, RemoveSpriteUnlinksAllButTheFirst) {
   EXPECT_TRUE(At(third).next.IsNull());
 }
 
-TEST_F(SpriteTest, CreateSpriteLinksAnOwnRecordAtTheFrontAndFreeAllReleasesIt) {
+TEST_F(SpriteTest, CreateSpriteLinksAnOwnRecordAtTheFront) {
   const pc::Far listed = AddSprite(0);
   const pc::Far created = CreateSprite();
   ASSERT_FALSE(created.IsNull());
@@ -245,13 +245,6 @@ TEST_F(SpriteTest, CreateSpriteLinksAnOwnRecordAtTheFrontAndFreeAllReleasesIt) {
   EXPECT_FALSE(s.handler.IsNull());
   RunSpriteHandlers();  // its handler returns at once
   EXPECT_EQ(handled, std::vector<uint32_t>{listed.Dword()});
-
-  At(listed).next = AddSprite(0);  // a static record behind a static one
-  FreeAllSprites();
-  EXPECT_TRUE(Data().vga.SpriteList.IsNull());
-  EXPECT_TRUE(BlockIsFree(created));
-  EXPECT_FALSE(BlockIsFree(listed));
-  EXPECT_TRUE(At(listed).next.IsNull());
 }
 
 TEST_F(SpriteTest, CreateSpriteWithoutMemoryLeavesTheListAlone) {

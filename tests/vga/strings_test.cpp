@@ -45,20 +45,4 @@ TEST_F(StringsTest, CompareIsUnsignedAndTheLongerIsGreater) {
   }
 }
 
-TEST_F(StringsTest, IntToDecimalWritesDigitsWithoutTerminator) {
-  struct Case {
-    int16_t value;
-    std::string digits;
-  };
-  for (const Case& c : {Case{0, "0"}, Case{7, "7"}, Case{10, "10"}, Case{4096, "4096"},
-                        Case{32767, "32767"}, Case{-1, ""}, Case{-32768, ""}}) {
-    const pc::Far buf = Alloc(1);
-    Poke(buf, std::vector<uint8_t>(8, '#'));
-    EXPECT_EQ(IntToDecimal(buf, c.value), c.digits.size()) << c.value;
-    const std::vector<uint8_t> out = Peek(buf, c.digits.size() + 1);
-    EXPECT_EQ(std::string(out.begin(), out.end() - 1), c.digits);
-    EXPECT_EQ(out.back(), '#');
-  }
-}
-
 }  // namespace

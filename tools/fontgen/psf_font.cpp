@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "tools/fontgen/cp437.h"
+#include "platform/cp437.h"
 
 namespace fontgen {
 
@@ -118,7 +118,7 @@ Cp437Font Cp437FontFromPsf(const std::vector<uint8_t>& bytes, int height) {
   const size_t fallback = find(0xFFFD).value_or(find(U'?').value_or(0));
   Cp437Font font{height, std::vector<uint8_t>(256 * size_t(height))};
   for (int b = 0; b < 256; ++b) {
-    const size_t glyph = find(Cp437ToUnicode(static_cast<uint8_t>(b))).value_or(fallback);
+    const size_t glyph = find(pc::Cp437ToUnicode(static_cast<uint8_t>(b))).value_or(fallback);
     const auto rows = bytes.begin() + psf.glyph_offset + glyph * height;
     std::copy(rows, rows + height, font.rows.begin() + b * height);
   }

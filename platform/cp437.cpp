@@ -1,8 +1,8 @@
-#include "tools/fontgen/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 
-namespace fontgen {
+namespace pc {
 
 namespace {
 
@@ -42,10 +42,37 @@ constexpr std::array<char16_t, 256> kCp437{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
 };
 
-}  // namespace
-
-char32_t Cp437ToUnicode(uint8_t b) {
-  return kCp437[b];
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
-}  // namespace fontgen
+}  // namespace
+
+char32_t Cp437ToUnicode(uint8_t byte) {
+  return kCp437[byte];
+}
+
+void AppendCp437(std::string& out, uint8_t byte) {
+  switch (byte) {
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+      out += static_cast<char>(byte);
+      return;
+    default:
+      AppendUtf8(out, Cp437ToUnicode(byte));
+  }
+}
+
+}  // namespace pc
