@@ -14,9 +14,6 @@
 // Messages to the page: ready, failed, created, frame, retrace, ended, recorded, result.
 'use strict';
 
-// The machine runs this far ahead of the audio clock: about the time the card's bytes wait in
-// the AudioWorklet before they are heard.
-const kAudioLeadMs = 45;
 const kFigureMs = 250;
 
 let M = null;
@@ -168,7 +165,7 @@ function startSession(port) {
     audioPort.onmessage = (event) => {
       audioReport = event.data;
       if (audioBase === null) audioBase = audioReport.time;
-      tick(audioReport.time - audioBase + kAudioLeadMs);
+      tick(audioReport.time - audioBase);
     };
   }
   figures.windowStart = performance.now();
@@ -194,7 +191,7 @@ function startSession(port) {
     },
   );
   // The first slice at once, so that the first frame waits for no tick.
-  tick(audioPort ? kAudioLeadMs : 0);
+  tick(0);
 }
 
 function finishRecording() {
