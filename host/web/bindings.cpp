@@ -126,7 +126,8 @@ EMSCRIPTEN_KEEPALIVE void veldrin_session_clock(double ms) {
   if (session) session->SetClock(static_cast<int64_t>(ms * 1e6));
 }
 
-// Makes the running session end at its next idle point (the page resumes it to let it).
+// Makes the running session end at its next safe point, within a long DOS transfer too (the page
+// resumes it to let it).
 EMSCRIPTEN_KEEPALIVE void veldrin_session_stop() {
   if (session) session->Stop(host::kStoppedStatus);
 }

@@ -5,14 +5,14 @@
 namespace web {
 
 PageSession::PageSession(const program::Description& program, const pc::MachineConfig& config,
-                         SlicePacer::Yield yield)
+                         PageClock::Yield yield)
     : machine_(config),
       entry_(program.entry),
       sound_rate_hz_(program.sound_rate_hz),
       setup_card_(program.setup_card),
       // The card's bytes go to the page at every yield, not only at the next retrace: a slice
       // ends anywhere in a frame, and what was played up to there is due at the speaker.
-      pacer_([this, yield = std::move(yield)] {
+      clock_([this, yield = std::move(yield)] {
         machine_.FlushSound();
         yield();
       }) {

@@ -1,10 +1,10 @@
 // One real-time run of the program in the page: the machine paced by the page's clock
-// (SlicePacer), its screen taken where the monitor starts to scan it out, its sound handed to
-// the page's audio after each slice, the page's keys pressed into its keyboard, and what the
+// (RealTimePolicy), its screen taken where the monitor starts to scan it out, its sound handed
+// to the page's audio after each slice, the page's keys pressed into its keyboard, and what the
 // machine sees go wrong explained as it happens.
 //
 // Run() returns only when the program ends or Stop() is called; between the slices (each a
-// yield of the pacer) the page calls the other members, while the machine's call stack is
+// yield of the clock) the page calls the other members, while the machine's call stack is
 // suspended, never while it runs.
 #pragma once
 
@@ -19,8 +19,9 @@
 
 #include "host/explanations.h"
 #include "host/key_taps.h"
+#include "host/real_time_policy.h"
 #include "host/wav_writer.h"
-#include "host/web/slice_pacer.h"
+#include "host/web/page_clock.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/scan_codes.h"
@@ -47,7 +48,7 @@ class PageSession : public pc::MachineHost {
 
   // Builds the machine and loads the program; throws what the machine throws when it cannot.
   PageSession(const program::Description& program, const pc::MachineConfig& config,
-              SlicePacer::Yield yield);
+              PageClock::Yield yield);
 
   // Runs the program; returns its exit status, or the status given to Stop. The screen then
   // shows what the program left on it.
@@ -55,7 +56,7 @@ class PageSession : public pc::MachineHost {
   const std::optional<std::string>& fault() const { return machine_.fault(); }
 
   // The page's side, between slices.
-  void SetClock(int64_t page_ns) { pacer_.SetClock(page_ns); }
+  void SetClock(int64_t page_ns) { clock_.Set(page_ns); }
   void Stop(int status) { pacer_.Stop(status); }
   // The key at the position named code (a browser's KeyboardEvent.code), through the tap rule
   // of host::KeyTaps; false when the keyboard has no such key.
@@ -89,7 +90,8 @@ class PageSession : public pc::MachineHost {
   std::function<void()> entry_;
   uint32_t sound_rate_hz_;  // what a recording names until the card plays
   program::CardChoices setup_card_;
-  SlicePacer pacer_;
+  PageClock clock_;
+  host::RealTimePolicy pacer_{machine_, clock_};
   // Between the page's key events and the keyboard: quick taps (a touch, a key sent by a tool)
   // are held so that the intro sees them.
   host::KeyTaps taps_{[this](std::span<const uint8_t> bytes) {

@@ -14,13 +14,14 @@
 #include "host/key_taps.h"
 #include "host/launcher.h"
 #include "host/launcher_words.h"
+#include "host/real_time_policy.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "host/window/audio_output.h"
 #include "host/window/capture_folder.h"
 #include "host/window/key_router.h"
-#include "host/window/real_time_pacer.h"
 #include "host/window/video_recorder.h"
+#include "host/window/wall_clock.h"
 #include "platform/keyboard_controller.h"
 #include "platform/vga.h"
 
@@ -114,7 +115,8 @@ class Session : public pc::MachineHost {
   const WindowOptions& options_;
   pc::MachineHost& next_;
   std::ostream& err_;
-  RealTimePacer pacer_;
+  WallClock clock_;
+  host::RealTimePolicy pacer_{machine_, clock_};
   AudioOutput audio_;
   bool audio_open_ = false;
   Screen screen_;
@@ -403,7 +405,7 @@ int Session::Run(const std::function<void()>& entry) {
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
       audio_.Open(options_.sound_rate_hz, options_.audio_buffer_ms,
-                  static_cast<int>(RealTimePacer::kMaxLeadNs / 1'000'000), error)) {
+                  static_cast<int>(host::RealTimePolicy::kMaxLeadNs / 1'000'000), error)) {
     audio_open_ = true;
     audio_.SetMuted(options_.mute);
   } else {
@@ -457,9 +459,7 @@ int Session::Run(const std::function<void()>& entry) {
     }
   }
 
-  // The machine's thread may sit in a long DOS service, which only the machine's own stop
-  // interrupts; the pacer's wakes it from a sleep.
-  machine_.RequestStop(host::kSwitchedOffStatus);
+  // Switches the machine off and wakes it from a sleep, within a long DOS service too.
   pacer_.Stop(host::kSwitchedOffStatus);
   machine_thread.join();
   machine_.SetPacer(nullptr);

@@ -254,4 +254,31 @@ TEST_F(PageRunsTest, ThePageKeepsAndRecordsTheSoundAtTheRateTheProgramSets) {
     ASSERT_EQ(static_cast<uint8_t>(wav[kWavHeaderBytes + i]), RampByte(i)) << i;
 }
 
+// A menu picture of a gigabyte (sparse, so it costs no disk), which the intro reads for many
+// minutes with no idle point: the run still follows the page's clock in slices, and the page's
+// stop ends it inside the read.
+TEST_F(PageRunsTest, AStopEndsTheRealTimeRunInsideALongDosTransfer) {
+  fs::resize_file(dir() / "data" / "SMENU.PCX", 1ull << 30);
+  constexpr int64_t kStopMs = 30'000;
+  std::optional<web::PageSession> session;
+  int64_t clock_ms = 0;
+  int yields_after_stop = 0;
+  pc::MachineConfig config;
+  config.data_dir = dir() / "data";
+  session.emplace(Intro(), config, [&] {
+    session->TakeSound();
+    if (clock_ms >= kStopMs) {
+      ++yields_after_stop;
+      session->Stop(host::kStoppedStatus);
+    }
+    clock_ms += 10;
+    session->SetClock(clock_ms * 1'000'000);
+  });
+  session->SetClock(0);
+  EXPECT_EQ(session->Run(), host::kStoppedStatus);
+  EXPECT_EQ(yields_after_stop, 1);
+  // The machine's time followed the clock through the read (the read alone takes a PC minutes).
+  EXPECT_NEAR(static_cast<double>(session->frames()) / 70.086, kStopMs / 1000.0, 0.5);
+}
+
 }  // namespace

@@ -15,9 +15,6 @@
 // result.
 'use strict';
 
-// The machine runs this far ahead of the audio clock: about the time the card's bytes wait in
-// the AudioWorklet before they are heard.
-const kAudioLeadMs = 45;
 const kFigureMs = 250;
 
 let M = null;
@@ -182,7 +179,7 @@ function startSession(port) {
     audioPort.onmessage = (event) => {
       audioReport = event.data;
       if (audioBase === null) audioBase = audioReport.time;
-      tick(audioReport.time - audioBase + kAudioLeadMs);
+      tick(audioReport.time - audioBase);
     };
   }
   figures.windowStart = performance.now();
@@ -209,7 +206,7 @@ function startSession(port) {
     },
   );
   // The first slice at once, so that the first frame waits for no tick.
-  tick(audioPort ? kAudioLeadMs : 0);
+  tick(0);
 }
 
 function finishRecording() {
