@@ -25,6 +25,7 @@
 #include "host/web/page_parameters.h"
 #include "host/web/page_session.h"
 #include "host/web/page_words.h"
+#include "platform/scan_codes.h"
 #include "program/veldrin.h"
 
 extern "C" void veldrin_yield();
@@ -85,6 +86,16 @@ web::SoundBlock taken_sound;
 }  // namespace
 
 extern "C" {
+
+// The keys the program reads, by the names of their positions (KeyboardEvent.code), one space
+// between them: the page passes only these on.
+EMSCRIPTEN_KEEPALIVE const char* veldrin_program_keys() {
+  std::string codes;
+  for (pc::ScanKey key : program::Veldrin().keys) {
+    codes += (codes.empty() ? "" : " ") + std::string(pc::CodeOf(key));
+  }
+  return Text(codes);
+}
 
 // The real-time session: a machine ready to run, its first text screen on show. sb and mem as
 // the page's parameters sb= and mem= ("" for the defaults). Returns the errors, one a line: a

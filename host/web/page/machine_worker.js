@@ -286,7 +286,8 @@ const handlers = {
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),
       });
-      postMessage({ type: 'ready' });
+      // The keys the program reads, by the names of their positions (KeyboardEvent.code).
+      postMessage({ type: 'ready', keys: text(M._veldrin_program_keys()).split(' ') });
     } catch (error) {
       postMessage({ type: 'failed', error: String(error && error.message ? error.message : error) });
     }

@@ -54,6 +54,9 @@
 
   let worker = null;
   let shown = null; // the latest screen from the worker: {frame, mode, width, height, pixels, palette}
+  // The keys the program reads (from its description, when the module is ready); every other
+  // key is left to the browser.
+  const programKeys = new Set();
   let machineStats = { frames: 0, audioBufferMs: 0, underruns: 0, audioBytes: 0, cpuMsPerSecond: 0, audioClock: false };
   const waiting = new Map(); // deterministic runs by id: {resolve, reject}
   let nextRunId = 1;
@@ -88,6 +91,7 @@
   function onWorkerMessage(message) {
     switch (message.type) {
       case 'ready':
+        for (const code of message.keys) programKeys.add(code);
         onReady();
         break;
       case 'failed':
@@ -393,8 +397,6 @@
 
   // ---- Keys and touch -----------------------------------------------------------------------
 
-  // The keys the intro uses; every other key is left to the browser.
-  const kIntroKeys = /^(Arrow(Up|Down|Left|Right)|Enter|NumpadEnter|Escape|Space|Key[A-Z])$/;
   const held = new Set();
 
   function sendKey(code, action) {
@@ -420,7 +422,7 @@
       if (!event.repeat) setMuted(!muted);
       return;
     }
-    if (!kIntroKeys.test(event.code)) return;
+    if (!programKeys.has(event.code)) return;
     event.preventDefault();
     if (event.repeat && !held.has(event.code)) return;
     held.add(event.code);
