@@ -33,10 +33,6 @@ std::string PortHex(uint16_t port) {
   return text;
 }
 
-std::string SbValue(const pc::SoundBlasterConfig& card) {
-  return PortHex(card.base_port) + "," + std::to_string(card.irq) + "," + std::to_string(card.dma);
-}
-
 std::string Amount(uint64_t bytes) {
   constexpr uint64_t kKb = 1024, kMb = 1024 * kKb;
   if (bytes < 10 * kKb) return std::to_string(bytes) + " bytes";

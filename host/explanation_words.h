@@ -12,8 +12,6 @@ namespace host {
 
 // A port as the card's settings write it: hexadecimal, upper case, without a suffix ("220").
 std::string PortHex(uint16_t port);
-// A card as --sb and sb= give it: "220,5,1".
-std::string SbValue(const pc::SoundBlasterConfig& card);
 // Bytes as a person reads them: whole bytes below 10 KB, else whole KB below 1 MB, else MB
 // with a tenth where it is not whole.
 std::string Amount(uint64_t bytes);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "host/explanation_words.h"
+#include "host/option_values.h"
 
 namespace host {
 
@@ -31,7 +32,7 @@ const char* RemedyFor(pc::FileNotWritten::Why why) {
 }
 
 std::string SbOption(const pc::SoundBlasterConfig& card) {
-  return "--sb " + SbValue(card);
+  return "--sb " + FormatSoundBlaster(card);
 }
 
 struct ExplanationWords {

@@ -1,13 +1,14 @@
 #include "host/web/page_words.h"
 
 #include "host/explanation_words.h"
+#include "host/option_values.h"
 
 namespace web {
 
 namespace {
 
 std::string Sb(const pc::SoundBlasterConfig& card) {
-  return "sb=" + host::SbValue(card);
+  return "sb=" + host::FormatSoundBlaster(card);
 }
 
 // The page's data files are the ones it was built with: reloading it brings them back, and

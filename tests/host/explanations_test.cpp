@@ -9,6 +9,7 @@
 
 #include "host/explanation_words.h"
 #include "host/launcher_words.h"
+#include "host/option_values.h"
 #include "program/veldrin.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST(ExplanationsTest, TheSetUpScreensChoicesAreTheProgramsOwn) {
   const auto intro = host::Explain(seen, elsewhere, program::Veldrin().setup_card);
   const auto* card = std::get_if<host::CardNotFound>(&intro.at(0));
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(host::SbValue(card->remedy), "220,5,1");
+  EXPECT_EQ(host::FormatSoundBlaster(card->remedy), "220,5,1");
   EXPECT_EQ(card->setup, (host::SetupChoice{host::SetupChoice::What::kPort, 0x240}));
 
   const program::CardChoices no_ports{{}, {5}, {1}};
