@@ -49,16 +49,18 @@ set(CPACK_PACKAGE_NAME veldrin)
 set(CPACK_PACKAGE_VENDOR "The VeldriN developers")
 set(CPACK_PACKAGE_CONTACT "The VeldriN developers <maintainers@users.noreply.c-seed-1d932cd7.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DOS intro of the 1990s on a virtual PC of its own")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "DOS intro of the 1990s on a virtual PC of its own
- VeldriN shows a chrome title over a starry floor of lines, a menu, a set-up
- screen for the sound card, the credits, and a show of typed text over a
- colour rain to its own tracker music. It runs exactly as on the real machine,
- on a small virtual PC with a VGA card and a Sound Blaster, in a window or
- headless, where the same options give the same frames, sound and console
- output byte for byte. The package holds the launcher, the intro's data files
- and its web page.")
+# CPack puts the summary above it as the Description's first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "VeldriN shows a chrome title over a starry floor of lines, a menu, a
+set-up screen for the sound card, the credits, and a show of typed text over
+a colour rain to its own tracker music. It runs exactly as on the real
+machine, on a small virtual PC with a VGA card and a Sound Blaster, in a
+window or headless, where the same options give the same frames, sound and
+console output byte for byte. The package holds the launcher, the intro's
+data files and its web page.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": Debian keeps that section's programs in /usr/games; veldrin is on the PATH in
+# /usr/bin.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
