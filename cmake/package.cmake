@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 set(VELDRIN_PAGE "" CACHE FILEPATH "The page (scripts/web's veldrin.html) to install; empty: none")
 set(VELDRIN_SCREENSHOTS_URL "https://example.org/veldrin/screenshots" CACHE STRING
     "Where docs/screenshots/*.png are published, for the metainfo's screenshots")
-set(app_id org.veldrin.Veldrin)
+set(app_id org.veldrin.veldrin)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(share ${CMAKE_INSTALL_DATADIR})
 
