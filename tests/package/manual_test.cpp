@@ -122,6 +122,29 @@ Options FromManPage(const std::string& page) {
   return options;
 }
 
+// --help's text after the options, or the page's NOTES section with its requests taken out
+// (a subsection's title as the footer's heading line, with its colon), as words.
+std::vector<std::string> HelpFooterWords(const std::string& help) {
+  const size_t options = help.find("\nOptions:\n");
+  const size_t end = help.find("\n\n", options);
+  return Words(end == std::string::npos ? "" : help.substr(end));
+}
+
+std::vector<std::string> ManPageNotesWords(const std::string& page) {
+  std::istringstream in(page);
+  std::string line, text;
+  while (std::getline(in, line) && line != ".SH NOTES") {
+  }
+  while (std::getline(in, line) && line.rfind(".SH", 0) != 0) {
+    if (line.rfind(".SS ", 0) == 0) {
+      text += Plain(line.substr(4)) + ":\n";
+    } else if (line != ".PP" && line != ".nf" && line != ".fi") {
+      text += Plain(line) + "\n";
+    }
+  }
+  return Words(text);
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -154,9 +177,12 @@ std::set<std::string> Complete(const std::vector<std::string>& words,
 class ManualTest : public testing::Test {
  protected:
   void SetUp() override {
-    help_ = FromHelp(Shell(std::string(VELDRIN_BINARY) + " --help"));
+    // Without a home, --help names the data folder by its variable, as the page does.
+    help_text_ = Shell("env -u HOME -u XDG_DATA_HOME " + std::string(VELDRIN_BINARY) + " --help");
+    help_ = FromHelp(help_text_);
     ASSERT_GT(help_.size(), 10u) << "--help's options were not read";
   }
+  std::string help_text_;
   Options help_;
 };
 
@@ -170,6 +196,12 @@ TEST_F(ManualTest, ManPageHasEveryOptionOfHelpWithItsValueAndText) {
   for (const auto& [flag, entry] : help_) {
     EXPECT_EQ(page[flag], entry) << flag;
   }
+}
+
+TEST_F(ManualTest, ManPageNotesSayAllThatHelpSaysAfterTheOptions) {
+  const std::vector<std::string> footer = HelpFooterWords(help_text_);
+  ASSERT_GT(footer.size(), 100u) << help_text_;
+  EXPECT_EQ(ManPageNotesWords(ReadText(VELDRIN_MAN_PAGE)), footer);
 }
 
 TEST_F(ManualTest, CompletionOffersEveryOptionOfHelp) {
