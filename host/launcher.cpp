@@ -60,6 +60,8 @@ std::string ProgramStatuses(const program::Description& program) {
   return text;
 }
 
+}  // namespace
+
 HelpFacts Help(const Program& program, const std::optional<std::filesystem::path>& user_dir) {
   std::string footer = program.help_footer;
   if (!footer.empty()) footer += "\n";
@@ -80,8 +82,6 @@ HelpFacts Help(const Program& program, const std::optional<std::filesystem::path
       std::to_string(StopSignals::kTerminateStatus) + " after SIGTERM.";
   return {program.description.settings_file, footer};
 }
-
-}  // namespace
 
 std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& given,
                                     const std::filesystem::path& current,

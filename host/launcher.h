@@ -36,6 +36,11 @@ std::filesystem::path ChooseDataDir(const std::optional<std::filesystem::path>& 
                                     const std::filesystem::path& user,
                                     const std::string& settings_file);
 
+// What --help says beside the option rows for program: its settings file, then its own help
+// footer and the launcher's (the data folder, named user_dir or else $XDG_DATA_HOME/veldrin;
+// the outputs; the exit statuses).
+HelpFacts Help(const Program& program, const std::optional<std::filesystem::path>& user_dir);
+
 // Runs program as args (without the program name) ask; the console goes to out as UTF-8,
 // errors to err, one line each. Returns the exit status.
 int Launch(const std::vector<std::string>& args, const Program& program, std::ostream& out,

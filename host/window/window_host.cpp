@@ -1,6 +1,7 @@
 #include "host/window/window_host.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -413,6 +414,11 @@ int Session::Run(const std::function<void()>& entry) {
   }
   UpdateTitle();
   screen_.Show(shown_, true);
+  if (!options_.quiet && isatty(STDERR_FILENO)) {  // a person at a terminal, who may not know
+    Report(
+        "the intro is in its window; Esc on the menu ends it, Ctrl+F9 quits at once, --help "
+        "lists every key");
+  }
 
   machine_.SetPacer(&pacer_);
   machine_.SetHost(this);

@@ -365,5 +365,29 @@ TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoInOneLineAndExitsOne) {
   }
 }
 
+TEST_F(WindowTest, AtATerminalOneLineSaysHowToEndTheIntroButNotWithQuietOrAFile) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  const std::string hint = "veldrin: the intro is in its window; Esc on the menu ends it";
+  const struct {
+    const char* args;
+    bool terminal;  // standard error on a terminal (script's), else on a file
+    bool says;
+  } cases[] = {{"", true, true}, {"--quiet", true, false}, {"", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + (c.terminal ? " at a terminal" : " into a file"));
+    const fs::path out = dir_ / "out.txt";
+    const std::string run = "env DISPLAY=" + x_.display() + " SDL_AUDIODRIVER=dummy " +
+                            VELDRIN_BINARY " --data " + (dir_ / "data").string() +
+                            " --max-frames 70 " + c.args;
+    const std::string command =
+        c.terminal ? "exec script -qefc '" + run + "' /dev/null >" + out.string() + " 2>&1"
+                   : "exec " + run + " >" + out.string() + " 2>&1";
+    EXPECT_EQ(RunProgram({"/bin/sh", "-c", command}), 3);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    EXPECT_EQ(text.str().find(hint) != std::string::npos, c.says) << text.str();
+  }
+}
+
 }  // namespace
 }  // namespace window_test
