@@ -110,7 +110,8 @@ TEST_P(DirTreeTest, ALinkSwappedInDuringTheOpensIsNeverFollowedOut) {
   std::thread swapper([&] {
     const fs::path name = root_ / "file.cfg", link = root_ / "l.tmp", file = root_ / "f.tmp";
     while (!done.load()) {
-      symlink((outside_ / "outside.txt").c_str(), link.c_str());
+      // A link left from a swap the opens won is replaced: its failure to be made is no fault.
+      if (symlink((outside_ / "outside.txt").c_str(), link.c_str()) != 0) unlink(link.c_str());
       rename(link.c_str(), name.c_str());
       Write(file, "old!");
       rename(file.c_str(), name.c_str());
