@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const host::Program program{program::Veldrin(), window::RunFrontEnd,
-                              window::HotkeyHelp(), std::nullopt};
+  const host::Program program{program::Veldrin(), window::RunFrontEnd, window::HotkeyHelp(),
+                              std::nullopt};
   return host::Launch(args, program, std::cout, std::cerr);
 }
