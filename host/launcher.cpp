@@ -43,12 +43,17 @@ std::optional<std::filesystem::path> BuiltDataDir(const Program& program) {
   return FindBuiltDataDir(std::filesystem::read_symlink("/proc/self/exe", ec), VELDRIN_DATA_DIR);
 }
 
-// Screenshots as the PNG files their options name.
+// Screenshots as the PNG files their options name, at their places.
 class PngFrames : public FrameSink {
  public:
+  explicit PngFrames(const LaunchOptions& options) : options_(options) {}
   bool Keep(const Screenshot& shot, const pc::Frame& picture, std::string& error) override {
-    return WritePng(shot.file, picture, error);
+    const std::optional<OutputPlace> place = options_.PlaceOf(shot.file, error);
+    return place && WritePng(*place, picture, error);
   }
+
+ private:
+  const LaunchOptions& options_;
 };
 
 // The program's own exit statuses as --help lists them: "0; 36 after the card's fatal failure".
@@ -127,7 +132,7 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
   }
   if (!lock.held() && !lock.Take(data_dir, err)) return kCannotRunStatus;
 
-  if (std::optional<int> status = CheckOutputs(options, data_dir, err)) return *status;
+  if (std::optional<int> status = CheckOutputs(options, lock.folder(), err)) return *status;
 
   // Ctrl+C and SIGTERM switch the machine off; the outputs are finished as after any stop, and
   // the signal gives the run its status.
@@ -136,9 +141,9 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
         std::make_shared<StopSignals>([&machine](int status) { machine.RequestStop(status); });
     return [signals] { return signals->status(); };
   };
-  PngFrames frames;
-  WavSink sound(options.wav);
-  ConsoleSink console(out, options.console);
+  PngFrames frames(options);
+  WavSink sound(options);
+  ConsoleSink console(out, options);
   LineSink lines(err);
   return RunRecorded(data_dir, program.description, program.front_end, options,
                      RunSinks{frames, sound, console, lines}, err, watch_signals);
