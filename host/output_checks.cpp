@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,19 @@ std::optional<std::string> CannotWrite(const OutputPlace& place) {
   return std::nullopt;
 }
 
+// What place names, the same for every name of one file: a file's device and inode, or for a
+// name with nothing there yet its folder's and the name. Nothing for a device or a pipe, which
+// many outputs may share.
+std::optional<std::tuple<dev_t, ino_t, std::string>> Identity(const OutputPlace& place) {
+  struct stat st {};
+  if (fstatat(place.folder(), place.name().c_str(), &st, 0) == 0) {
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return std::tuple{st.st_dev, st.st_ino, std::string()};
+  }
+  if (fstat(place.folder(), &st) != 0) return std::nullopt;
+  return std::tuple{st.st_dev, st.st_ino, place.name()};
+}
+
 }  // namespace
 
 std::optional<int> CheckOutputs(LaunchOptions& options,
@@ -47,6 +62,14 @@ std::optional<int> CheckOutputs(LaunchOptions& options,
   if (options.window_stats) outputs.emplace_back("--window-stats", *options.window_stats);
 
   bool refused = false, unwritable = false;
+  // The window's captures go into a folder of their own, never into the data.
+  if (!options.headless && FolderWithin(data->get(), options.capture_dir)) {
+    err << "veldrin: --capture-dir " << options.capture_dir.string()
+        << ": that is in the data folder, which captures may not go into (give another with "
+           "--capture-dir)\n";
+    refused = true;
+  }
+  std::vector<std::pair<std::tuple<dev_t, ino_t, std::string>, std::string>> named;
   for (const auto& [flag, file] : outputs) {
     std::string error;
     std::optional<OutputPlace> place = OutputPlace::Hold(file, error);
@@ -64,6 +87,19 @@ std::optional<int> CheckOutputs(LaunchOptions& options,
       err << "veldrin: cannot write " << file.string() << ": " << error << "\n";
       unwritable = true;
       continue;
+    }
+    // One file for two outputs: the one written last would be all it holds.
+    if (const auto identity = Identity(*place)) {
+      const std::string output = std::string(flag) + " " + file.string();
+      const auto same = std::find_if(named.begin(), named.end(),
+                                     [&](const auto& other) { return other.first == *identity; });
+      if (same != named.end()) {
+        err << "veldrin: " << output << ": that is the file of " << same->second
+            << " as well; give each output a file of its own\n";
+        refused = true;
+        continue;
+      }
+      named.emplace_back(*identity, output);
     }
     options.places.insert_or_assign(file, std::move(*place));
   }

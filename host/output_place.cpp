@@ -49,16 +49,28 @@ fs::path WriteTarget(fs::path file) {
   return ec ? file : resolved;
 }
 
-// Whether target lies in dir (held) or a folder beneath it, or is a file of theirs under another
-// name (a hard link).
-bool Within(int dir, const fs::path& target) {
+// Whether dir (held) is path or one of the folders above it.
+bool AtOrAbove(int dir, const fs::path& path) {
   struct stat st {};
   if (fstat(dir, &st) != 0) return false;
   const FileId folder{st.st_dev, st.st_ino};
-  for (fs::path up = target.parent_path();; up = up.parent_path()) {
+  for (fs::path up = path;; up = up.parent_path()) {
     if (IdOf(up) == folder) return true;
-    if (up == up.parent_path()) break;
+    if (up == up.parent_path()) return false;
   }
+}
+
+}  // namespace
+
+bool FolderWithin(int dir, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  return AtOrAbove(dir, ec ? folder : resolved);
+}
+
+bool Within(int dir, const fs::path& path) {
+  const fs::path target = WriteTarget(path);
+  if (AtOrAbove(dir, target.parent_path())) return true;
   const std::optional<FileId> id = IdOf(target);
   if (!id) return false;
   std::error_code ec;
@@ -68,8 +80,6 @@ bool Within(int dir, const fs::path& target) {
   }
   return false;
 }
-
-}  // namespace
 
 std::string TemporaryName(const std::string& name) {
   // The system's random source: no two processes, whatever their PIDs, nor two calls pick alike
@@ -99,7 +109,7 @@ OutputPlace::OutputPlace(std::shared_ptr<const pc::UniqueFd> folder, std::string
     : folder_(std::move(folder)), name_(std::move(name)), file_(std::move(file)) {}
 
 bool OutputPlace::LandsInGuarded() const {
-  return forbidden_ && Within(forbidden_->get(), WriteTarget(Held(folder()) / name_));
+  return forbidden_ && Within(forbidden_->get(), Held(folder()) / name_);
 }
 
 bool PlacedFile::Create(const OutputPlace& place, std::string& error) {

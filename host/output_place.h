@@ -67,6 +67,13 @@ class PlacedFile {
   std::string temporary_;  // empty: written in place (a device or a pipe)
 };
 
+// Whether a write by name to path would land in dir (held) or a folder beneath it: path with the
+// links of its last component followed (a dangling link creates its target) lies there, or is a
+// file of theirs under another name (a hard link).
+bool Within(int dir, const std::filesystem::path& path);
+// Whether folder, with every link followed, is dir (held) or lies beneath it.
+bool FolderWithin(int dir, const std::filesystem::path& folder);
+
 // A name for a temporary file beside name that no other process, nor this one, picks: name
 // with a random part, in a form DOS cannot name.
 std::string TemporaryName(const std::string& name);
