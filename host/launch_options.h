@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,6 +47,10 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> video;
   std::optional<std::filesystem::path> window_stats;
 
+  // The data folder as the launcher opened, locked and checked it: DOS's current directory is
+  // this folder, whatever the path it was found by names by now. Null: the folder is opened by
+  // its path when the machine is built.
+  std::shared_ptr<const pc::UniqueFd> data_folder;
   // Where each output above goes: its folder, held since the launcher checked it. Filled by the
   // launcher, not by an option.
   std::map<std::filesystem::path, OutputPlace> places;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +79,28 @@ bool Within(int dir, const fs::path& path) {
   for (fs::recursive_directory_iterator it(Held(dir), ec), end; !ec && it != end;
        it.increment(ec)) {
     if (IdOf(it->path()) == id) return true;
+  }
+  return false;
+}
+
+bool IsTemporaryName(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  const auto all = [](std::string_view text, auto test) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), test);
+  };
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const std::string_view text(name);
+  for (const std::string_view mark : {".part-", ".new-"}) {
+    const size_t at = text.rfind(mark);
+    if (at == std::string_view::npos || at == 0) continue;
+    const std::string_view tail = text.substr(at + mark.size());
+    if (tail.size() == 16 && all(tail, hex)) return true;
+    const size_t dash = tail.find('-');
+    if (mark == ".new-" && dash != std::string_view::npos && all(tail.substr(0, dash), digit) &&
+        all(tail.substr(dash + 1), digit)) {
+      return true;
+    }
   }
   return false;
 }

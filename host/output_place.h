@@ -74,6 +74,10 @@ bool Within(int dir, const std::filesystem::path& path);
 // Whether folder, with every link followed, is dir (held) or lies beneath it.
 bool FolderWithin(int dir, const std::filesystem::path& folder);
 
+// Whether name is one a temporary file of a save or an output is given (TemporaryName's, the
+// machine's saves'), or one an earlier version gave them (".NAME.new-PID-N").
+bool IsTemporaryName(const std::string& name);
+
 // A name for a temporary file beside name that no other process, nor this one, picks: name
 // with a random part, in a form DOS cannot name.
 std::string TemporaryName(const std::string& name);

@@ -3,9 +3,12 @@
 // see each other's writes at once, as DOS showed them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "tests/platform/dos_fixture.h"
 
@@ -103,6 +106,42 @@ TEST_F(DosDurableTest, AWriteThroughALinkInsideReplacesTheFileItLeadsTo) {
   ASSERT_FALSE(Close(handle).carry);
   EXPECT_TRUE(fs::is_symlink(dir() / "VELDRIN.CFG"));
   EXPECT_EQ(ReadHostFile("sub/real.cfg"), "NEW2");
+}
+
+// A machine given its folder opened already (as the launcher opens, locks and checks it) uses
+// that folder for reads and saves, whatever its path names by the time the machine is built.
+class HeldFolderTest : public DosTest {
+ protected:
+  HeldFolderTest() : DosTest(Holding()) {}
+  ~HeldFolderTest() override { fs::remove_all(Held()); }
+  static fs::path Held() {
+    return fs::temp_directory_path() / ("veldrin-held-folder-" + std::to_string(getpid()));
+  }
+  static pc::MachineConfig Holding() {
+    fs::remove_all(Held());
+    fs::create_directories(Held());
+    std::ofstream(Held() / "VELDRIN.CFG", std::ios::binary) << "held";
+    pc::MachineConfig config;
+    config.data_folder = std::make_shared<const pc::UniqueFd>(
+        open(Held().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return config;
+  }
+};
+
+TEST_F(HeldFolderTest, ReadsAndSavesGoToTheFolderItWasGivenNotTheOneItsPathNames) {
+  WriteHostFile("VELDRIN.CFG", "path");
+  const uint16_t handle = Open("VELDRIN.CFG", 2).ax;
+  ASSERT_EQ(Transfer(0x3F, handle, 4).ax, 4);
+  EXPECT_EQ(BufferText(4), "held");
+  ASSERT_FALSE(Seek(handle, 0, 0).carry);
+  PutBuffer("SAVE");
+  ASSERT_EQ(Transfer(0x40, handle, 4).ax, 4);
+  ASSERT_FALSE(Close(handle).carry);
+  std::ifstream in(Held() / "VELDRIN.CFG", std::ios::binary);
+  std::string saved;
+  in >> saved;
+  EXPECT_EQ(saved, "SAVE");
+  EXPECT_EQ(ReadHostFile("VELDRIN.CFG"), "path");
 }
 
 }  // namespace
