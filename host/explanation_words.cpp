@@ -1,6 +1,8 @@
 #include "host/explanation_words.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace host {
@@ -78,7 +80,44 @@ std::string FileTooLargeSeen(const FileTooLarge& e) {
          "): it is probably not the file meant";
 }
 
-std::string NotSavedWhy(pc::FileNotWritten::Why why) {
+HostRefusal RefusalOf(int host_errno) {
+  switch (host_errno) {
+    case 0:
+      return HostRefusal::kNone;
+    case EACCES:
+    case EPERM:
+      return HostRefusal::kPermissions;
+    case EROFS:
+      return HostRefusal::kReadOnlyFileSystem;
+    case ENOSPC:
+      return HostRefusal::kDiskFull;
+    case EDQUOT:
+      return HostRefusal::kQuota;
+    default:
+      return HostRefusal::kOther;
+  }
+}
+
+std::string NotSavedWhy(pc::FileNotWritten::Why why, int host_errno) {
+  // What DOS saw itself (a read-only attribute, a directory, no file) says it all; the host's
+  // reason, where it gave one, for the rest.
+  using Why = pc::FileNotWritten::Why;
+  if (why == Why::kRefused || why == Why::kWriteFailed) {
+    switch (RefusalOf(host_errno)) {
+      case HostRefusal::kNone:
+        break;
+      case HostRefusal::kPermissions:
+        return "cannot be written (the folder's permissions do not let this user write there)";
+      case HostRefusal::kReadOnlyFileSystem:
+        return "cannot be written (the folder is on a file system mounted read-only)";
+      case HostRefusal::kDiskFull:
+        return "could not be written: the disk is full";
+      case HostRefusal::kQuota:
+        return "could not be written: the disk quota is used up";
+      case HostRefusal::kOther:
+        return std::string("could not be written (") + std::strerror(host_errno) + ")";
+    }
+  }
   for (const NotSavedWords& words : kNotSaved) {
     if (words.why == why) return words.what;
   }

@@ -70,7 +70,7 @@ class Explainer {
   }
 
   Explanation operator()(const pc::FileNotWritten& o) const {
-    return FileNotSaved{o.name, o.why, folder_};
+    return FileNotSaved{o.name, o.why, folder_, o.host_errno};
   }
 
  private:

@@ -78,6 +78,7 @@ struct FileNotSaved {
   std::string name;
   pc::FileNotWritten::Why why = pc::FileNotWritten::Why::kRefused;
   std::filesystem::path folder;
+  int host_errno = 0;  // the host's reason where the host refused (pc::FileNotWritten)
 };
 
 using Explanation = std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent,

@@ -107,7 +107,9 @@ bool DosFile::Commit(const DirTree& tree) {
   const UniqueFd dir_for_sync(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!WriteAll(out.get(), *content_) || fsync(out.get()) != 0 || fstat(out.get(), &st) != 0 ||
       !dir_for_sync || renameat(dir, temporary.c_str(), dir, at->name.c_str()) != 0) {
+    const int error = errno;  // what the caller reports, not the clean-up's
     unlinkat(dir, temporary.c_str(), 0);
+    errno = error;
     return false;
   }
   // The rename is durable once the directory is; it has happened either way.

@@ -63,7 +63,7 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
       if (result.carry) {
         if (writes) {
           if (const auto why = WhyRefused(path, result.ax))
-            machine_.Observe(FileNotWritten{name, *why});
+            machine_.Observe(FileNotWritten{name, *why, host_errno_});
         } else if (const auto why = WhyRefused(path, result.ax);
                    why == FileNotWritten::Why::kMissing || why == FileNotWritten::Why::kDirectory) {
           machine_.Observe(FileMissing{name, why == FileNotWritten::Why::kDirectory});
@@ -81,8 +81,8 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
     case 0x3E:
       // The close of a handle that wrote puts the new content in place: it may fail there.
       if (result.carry && result.ax != dos_error::kInvalidHandle && HasName(asked.bx)) {
-        machine_.Observe(
-            FileNotWritten{handle_names_[asked.bx], FileNotWritten::Why::kWriteFailed});
+        machine_.Observe(FileNotWritten{handle_names_[asked.bx], FileNotWritten::Why::kWriteFailed,
+                                        host_errno_});
       }
       return;
     case 0x40: {

@@ -62,6 +62,9 @@ struct FileNotWritten {
   enum class Why { kReadOnly, kDirectory, kMissing, kRefused, kWriteFailed, kDiskFull };
   std::string name;
   Why why = Why::kRefused;
+  // The host's errno where the host refused (the folder's permissions, a read-only file
+  // system, a full disk or quota); 0 where DOS itself refused.
+  int host_errno = 0;
   friend bool operator==(const FileNotWritten&, const FileNotWritten&) = default;
 };
 

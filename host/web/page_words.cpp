@@ -50,8 +50,9 @@ struct ExplanationWords {
   }
 
   std::string operator()(const host::FileNotSaved& e) const {
-    return "The program could not write back " + e.name + ": it " + host::NotSavedWhy(e.why) +
-           ", so its settings were not saved: " + kReload + ".";
+    return "The program could not write back " + e.name + ": it " +
+           host::NotSavedWhy(e.why, e.host_errno) + ", so its settings were not saved: " + kReload +
+           ".";
   }
 };
 

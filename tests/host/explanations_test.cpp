@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +86,46 @@ TEST(ExplanationsTest, ARefusedRequestNamesWhatWasAskedWhatWasFreeAndWhatMemGive
             "The program asked DOS for 768 bytes of memory, but the largest free block was 512 "
             "bytes of the machine's 640 KB, and 640 KB (the default of --mem) is the most there "
             "is: the program needs less.");
+}
+
+// Where the host refused the write, its reason names the cause and the remedy: the folder's
+// permissions (with the user), a read-only file system, a full disk or quota, or the system's
+// own words; what DOS saw itself (read-only, a directory, missing) stands whatever the host said.
+TEST(ExplanationsTest, AWriteTheHostRefusedNamesTheHostsReason) {
+  const std::string start = "The program could not write back VELDRIN.CFG in /d: it ";
+  const std::string middle = ", so what it saved there (its settings) was not saved: ";
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const struct {
+    Why why;
+    int host_errno;
+    std::string reason, remedy;
+  } cases[] = {
+      {Why::kRefused, EACCES,
+       "cannot be written (the folder's permissions do not let this user write there)",
+       "let the user " + std::string(user->pw_name) + " write in /d (or run as its owner)"},
+      {Why::kWriteFailed, EPERM,
+       "cannot be written (the folder's permissions do not let this user write there)",
+       "let the user " + std::string(user->pw_name) + " write in /d (or run as its owner)"},
+      {Why::kRefused, EROFS, "cannot be written (the folder is on a file system mounted read-only)",
+       "mount it writable, or run from a folder on a writable one with --data"},
+      {Why::kWriteFailed, ENOSPC, "could not be written: the disk is full",
+       "make room on the disk"},
+      {Why::kWriteFailed, EDQUOT, "could not be written: the disk quota is used up",
+       "make room within the quota"},
+      {Why::kWriteFailed, EIO, std::string("could not be written (") + std::strerror(EIO) + ")",
+       "check the disk"},
+      {Why::kWriteFailed, 0, "could not be written to", "check the disk"},
+      {Why::kReadOnly, EACCES, "is read-only", "make it writable"},
+      {Why::kMissing, ENOENT, "is missing",
+       "put the file back (without --data, --reset-data does)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host_errno);
+    const host::FileNotSaved record{"VELDRIN.CFG", c.why, "/d", c.host_errno};
+    EXPECT_EQ(host::LauncherWords(host::Explanation{record}),
+              start + c.reason + middle + c.remedy + ".");
+  }
 }
 
 TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {

@@ -108,6 +108,23 @@ TEST_F(DosDurableTest, AWriteThroughALinkInsideReplacesTheFileItLeadsTo) {
   EXPECT_EQ(ReadHostFile("sub/real.cfg"), "NEW2");
 }
 
+// A write-back the host refuses is observed with the host's reason, for the explanation to
+// name (the folder gone: no temporary file can be made in it).
+TEST_F(DosDurableTest, AWriteBackTheHostRefusedIsObservedWithItsErrno) {
+  WriteHostFile("VELDRIN.CFG", "old1");
+  const uint16_t handle = Open("VELDRIN.CFG", 2).ax;
+  PutBuffer("NEW2");
+  ASSERT_EQ(Transfer(0x40, handle, 4).ax, 4);
+  fs::remove_all(dir());
+  EXPECT_TRUE(Close(handle).carry);
+  const pc::FileNotWritten wanted{"VELDRIN.CFG", pc::FileNotWritten::Why::kWriteFailed, ENOENT};
+  bool seen = false;
+  for (const pc::Observation& o : machine().observations().all()) {
+    seen = seen || o == pc::Observation{wanted};
+  }
+  EXPECT_TRUE(seen);
+}
+
 // A machine given its folder opened already (as the launcher opens, locks and checks it) uses
 // that folder for reads and saves, whatever its path names by the time the machine is built.
 class HeldFolderTest : public DosTest {
