@@ -37,7 +37,7 @@ std::string PortHex(uint16_t port) {
 
 std::string Amount(uint64_t bytes) {
   constexpr uint64_t kKb = 1024, kMb = 1024 * kKb;
-  if (bytes < 10 * kKb) return std::to_string(bytes) + " bytes";
+  if (bytes < 10 * kKb) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
   if (bytes < kMb) return std::to_string((bytes + kKb - 1) / kKb) + " KB";
   const uint64_t tenths = (bytes * 10 + kMb / 2) / kMb;
   return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") +
@@ -96,6 +96,13 @@ HostRefusal RefusalOf(int host_errno) {
     default:
       return HostRefusal::kOther;
   }
+}
+
+std::string FileTooShortSeen(const FileTooShort& e) {
+  return "The program read " + Amount(e.read_bytes) + " from the start of " + e.name +
+         ", but it holds " + (e.size_bytes == 0 ? std::string("nothing") : Amount(e.size_bytes)) +
+         ": it went on with what its memory held in place of the rest, so it may show, play or "
+         "set up something else than meant";
 }
 
 std::string NotSavedWhy(pc::FileNotWritten::Why why, int host_errno) {

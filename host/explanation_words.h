@@ -31,6 +31,9 @@ std::string MemoryShortSeen(const MemoryShort& e);
 // "The program read SMENU.PCX, 3.2 MB, far more than a picture holds (at most 1 MB): it is
 // probably not the file meant", to be ended.
 std::string FileTooLargeSeen(const FileTooLarge& e);
+// "The program read 4 bytes from the start of VELDRIN.CFG, but it holds 1 byte: what is missing
+// was taken as whatever the program's memory held (zero, for settings)", to be ended.
+std::string FileTooShortSeen(const FileTooShort& e);
 // The host's reasons for refusing a write that call for remedies of their own.
 enum class HostRefusal { kNone, kPermissions, kReadOnlyFileSystem, kDiskFull, kQuota, kOther };
 // host_errno's kind: EACCES and EPERM, EROFS, ENOSPC, EDQUOT, another; kNone for 0.

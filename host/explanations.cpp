@@ -65,6 +65,10 @@ class Explainer {
     return FileAbsent{o.name, o.directory, folder_};
   }
 
+  Explanation operator()(const pc::FileShort& o) const {
+    return FileTooShort{o.name, o.size_bytes, o.read_bytes, folder_};
+  }
+
   Explanation operator()(const pc::FileOversized& o) const {
     return FileTooLarge{o.name, o.size_bytes, o.limit_bytes, o.kind, folder_};
   }

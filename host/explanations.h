@@ -73,6 +73,14 @@ struct FileTooLarge {
   std::filesystem::path folder;  // where the right one belongs
 };
 
+// A file the program reads holds fewer bytes than its first read from the start asked for.
+struct FileTooShort {
+  std::string name;
+  uint64_t size_bytes = 0;
+  uint64_t read_bytes = 0;
+  std::filesystem::path folder;  // where the whole one belongs
+};
+
 // The program's settings could not be written back.
 struct FileNotSaved {
   std::string name;
@@ -82,7 +90,7 @@ struct FileNotSaved {
 };
 
 using Explanation = std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent,
-                                 FileTooLarge, FileNotSaved>;
+                                 FileTooLarge, FileTooShort, FileNotSaved>;
 
 // The records for observations, in their order, on the machine config describes, for a program
 // whose set-up screen offers setup. Observations about the same card (its IRQ line and its DMA

@@ -103,6 +103,11 @@ struct ExplanationWords {
            " (without --data, --reset-data puts the built files back).";
   }
 
+  std::string operator()(const FileTooShort& e) const {
+    return FileTooShortSeen(e) + "; put the whole file in " + e.folder.string() +
+           " (without --data, --reset-data puts the built files back).";
+  }
+
   std::string operator()(const FileTooLarge& e) const {
     return FileTooLargeSeen(e) + "; put the right one in " + e.folder.string() + ".";
   }

@@ -85,6 +85,16 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
                                         host_errno_});
       }
       return;
+    case 0x3F: {
+      // A read the file could not fill: it is shorter than what the program takes it to hold.
+      if (result.carry || !HasName(asked.bx) || result.ax >= asked.cx) return;
+      const Open* open = handles_[asked.bx].get();
+      if (!open) return;
+      const std::optional<uint32_t> size = open->file->Size();
+      machine_.Observe(FileShort{handle_names_[asked.bx], size.value_or(open->position),
+                                 uint64_t{open->position} - result.ax + asked.cx});
+      return;
+    }
     case 0x40: {
       // Writes to a handle the program never had fail as they should: its open said why.
       if (!HasName(asked.bx)) return;

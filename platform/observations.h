@@ -56,6 +56,15 @@ struct FileOversized {
   friend bool operator==(const FileOversized&, const FileOversized&) = default;
 };
 
+// A file that held fewer bytes than the program's first read from its start asked for: a file
+// cut short or empty, whose missing bytes the program goes on without.
+struct FileShort {
+  std::string name;
+  uint64_t size_bytes = 0;
+  uint64_t read_bytes = 0;  // what the read asked for
+  friend bool operator==(const FileShort&, const FileShort&) = default;
+};
+
 // A file the program meant to write that DOS could not open or create for writing, or a write
 // into it that failed.
 struct FileNotWritten {
@@ -68,8 +77,9 @@ struct FileNotWritten {
   friend bool operator==(const FileNotWritten&, const FileNotWritten&) = default;
 };
 
-using Observation = std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice,
-                                 MemoryRefused, FileMissing, FileOversized, FileNotWritten>;
+using Observation =
+    std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice, MemoryRefused, FileMissing,
+                 FileOversized, FileShort, FileNotWritten>;
 
 // A kind of file the program reads, by its name's extensions (upper case), and the most bytes
 // one plausibly holds ("picture", PCX, 1 MB). The program's description names its kinds.

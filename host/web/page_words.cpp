@@ -45,6 +45,10 @@ struct ExplanationWords {
            (e.directory ? "have a directory of that name" : "lack it") + ": " + kReload + ".";
   }
 
+  std::string operator()(const host::FileTooShort& e) const {
+    return host::FileTooShortSeen(e) + "; " + kReload + ".";
+  }
+
   std::string operator()(const host::FileTooLarge& e) const {
     return host::FileTooLargeSeen(e) + "; " + kReload + ".";
   }

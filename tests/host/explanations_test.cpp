@@ -147,6 +147,16 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
        "The program read SMENU.PCX, 3.2 MB, far more than a picture holds (at most 1 MB): it is "
        "probably not the file meant; put the right one in " +
            folder + "."},
+      {pc::FileShort{"VELDRIN.CFG", 0, 1},
+       "The program read 1 byte from the start of VELDRIN.CFG, but it holds nothing: it went on "
+       "with what its memory held in place of the rest, so it may show, play or set up "
+       "something else than meant; put the whole file in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
+      {pc::FileShort{"NOTTABLE.SB", 10, 216},
+       "The program read 216 bytes from the start of NOTTABLE.SB, but it holds 10 bytes: it "
+       "went on with what its memory held in place of the rest, so it may show, play or set up "
+       "something else than meant; put the whole file in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
       {pc::FileNotWritten{"VELDRIN.CFG", Why::kReadOnly},
        "The program could not write back VELDRIN.CFG in " + folder +
            ": it is read-only, so what it saved there (its settings) was not saved: make "

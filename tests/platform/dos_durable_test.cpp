@@ -125,6 +125,30 @@ TEST_F(DosDurableTest, AWriteBackTheHostRefusedIsObservedWithItsErrno) {
   EXPECT_TRUE(seen);
 }
 
+// A read the file cannot fill is observed with how far the program read: a file cut short or
+// empty. Reads the file fills are not, however many.
+TEST_F(DosDurableTest, AReadTheFileCannotFillIsObservedWithHowFarTheProgramRead) {
+  const auto shorts = [this] {
+    std::vector<pc::FileShort> seen;
+    for (const pc::Observation& o : machine().observations().all()) {
+      if (const auto* s = std::get_if<pc::FileShort>(&o)) seen.push_back(*s);
+    }
+    return seen;
+  };
+  WriteHostFile("WHOLE.CFG", "1234");
+  uint16_t handle = Open("WHOLE.CFG", 0).ax;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(Transfer(0x3F, handle, 1).ax, 1);
+  ASSERT_FALSE(Close(handle).carry);
+  EXPECT_TRUE(shorts().empty());
+
+  WriteHostFile("CUT.CFG", "1");
+  handle = Open("CUT.CFG", 0).ax;
+  ASSERT_EQ(Transfer(0x3F, handle, 1).ax, 1);
+  ASSERT_EQ(Transfer(0x3F, handle, 3).ax, 0);
+  ASSERT_FALSE(Close(handle).carry);
+  EXPECT_EQ(shorts(), (std::vector<pc::FileShort>{{"CUT.CFG", 1, 4}}));
+}
+
 // A machine given its folder opened already (as the launcher opens, locks and checks it) uses
 // that folder for reads and saves, whatever its path names by the time the machine is built.
 class HeldFolderTest : public DosTest {
