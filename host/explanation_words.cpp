@@ -105,6 +105,11 @@ std::string FileTooShortSeen(const FileTooShort& e) {
          "set up something else than meant";
 }
 
+std::string FileWrongKindSeen(const FileWrongKind& e) {
+  return "The program read " + e.name + " as a " + e.kind + ", but it is none (it lacks what " +
+         "every " + e.kind + " starts with)";
+}
+
 std::string NotSavedWhy(pc::FileNotWritten::Why why, int host_errno) {
   // What DOS saw itself (a read-only attribute, a directory, no file) says it all; the host's
   // reason, where it gave one, for the rest.

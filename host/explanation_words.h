@@ -34,6 +34,9 @@ std::string FileTooLargeSeen(const FileTooLarge& e);
 // "The program read 4 bytes from the start of VELDRIN.CFG, but it holds 1 byte: what is missing
 // was taken as whatever the program's memory held (zero, for settings)", to be ended.
 std::string FileTooShortSeen(const FileTooShort& e);
+// "The program read SMENU.PCX as a picture, but it is none (it lacks what every picture starts
+// with)", to be ended.
+std::string FileWrongKindSeen(const FileWrongKind& e);
 // The host's reasons for refusing a write that call for remedies of their own.
 enum class HostRefusal { kNone, kPermissions, kReadOnlyFileSystem, kDiskFull, kQuota, kOther };
 // host_errno's kind: EACCES and EPERM, EROFS, ENOSPC, EDQUOT, another; kNone for 0.

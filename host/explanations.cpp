@@ -69,6 +69,10 @@ class Explainer {
     return FileTooShort{o.name, o.size_bytes, o.read_bytes, folder_};
   }
 
+  Explanation operator()(const pc::FileNotOfKind& o) const {
+    return FileWrongKind{o.name, o.kind, folder_};
+  }
+
   Explanation operator()(const pc::FileOversized& o) const {
     return FileTooLarge{o.name, o.size_bytes, o.limit_bytes, o.kind, folder_};
   }

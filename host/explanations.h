@@ -81,6 +81,13 @@ struct FileTooShort {
   std::filesystem::path folder;  // where the whole one belongs
 };
 
+// A file the program reads lacks what every file of its kind starts with.
+struct FileWrongKind {
+  std::string name;
+  std::string kind;
+  std::filesystem::path folder;  // where the right one belongs
+};
+
 // The program's settings could not be written back.
 struct FileNotSaved {
   std::string name;
@@ -90,7 +97,7 @@ struct FileNotSaved {
 };
 
 using Explanation = std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent,
-                                 FileTooLarge, FileTooShort, FileNotSaved>;
+                                 FileTooLarge, FileTooShort, FileWrongKind, FileNotSaved>;
 
 // The records for observations, in their order, on the machine config describes, for a program
 // whose set-up screen offers setup. Observations about the same card (its IRQ line and its DMA

@@ -108,6 +108,11 @@ struct ExplanationWords {
            " (without --data, --reset-data puts the built files back).";
   }
 
+  std::string operator()(const FileWrongKind& e) const {
+    return FileWrongKindSeen(e) + "; put the right one in " + e.folder.string() +
+           " (without --data, --reset-data puts the built files back).";
+  }
+
   std::string operator()(const FileTooLarge& e) const {
     return FileTooLargeSeen(e) + "; put the right one in " + e.folder.string() + ".";
   }

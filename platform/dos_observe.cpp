@@ -76,6 +76,14 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
       if (reads && kind && size && *size > kind->limit_bytes) {
         machine_.Observe(FileOversized{name, *size, kind->limit_bytes, kind->name});
       }
+      if (reads && kind && !kind->magic.empty()) {
+        std::vector<uint8_t> start(kind->magic.size());
+        const int64_t got = handles_[result.ax]->file->ReadAt(
+            start.data(), static_cast<uint32_t>(start.size()), kind->magic_offset);
+        if (got != static_cast<int64_t>(start.size()) || start != kind->magic) {
+          machine_.Observe(FileNotOfKind{name, kind->name});
+        }
+      }
       return;
     }
     case 0x3E:
@@ -90,6 +98,11 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
       if (result.carry || !HasName(asked.bx) || result.ax >= asked.cx) return;
       const Open* open = handles_[asked.bx].get();
       if (!open) return;
+      // Once a file: the first read it could not fill says it.
+      const std::string& name = handle_names_[asked.bx];
+      for (const Observation& seen : machine_.observations().all()) {
+        if (const auto* s = std::get_if<FileShort>(&seen); s && s->name == name) return;
+      }
       const std::optional<uint32_t> size = open->file->Size();
       machine_.Observe(FileShort{handle_names_[asked.bx], size.value_or(open->position),
                                  uint64_t{open->position} - result.ax + asked.cx});

@@ -65,6 +65,13 @@ struct FileShort {
   friend bool operator==(const FileShort&, const FileShort&) = default;
 };
 
+// A file opened for reading that lacks the bytes every file of its kind holds (see FileKind).
+struct FileNotOfKind {
+  std::string name;
+  std::string kind;  // the kind's name
+  friend bool operator==(const FileNotOfKind&, const FileNotOfKind&) = default;
+};
+
 // A file the program meant to write that DOS could not open or create for writing, or a write
 // into it that failed.
 struct FileNotWritten {
@@ -79,7 +86,7 @@ struct FileNotWritten {
 
 using Observation =
     std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice, MemoryRefused, FileMissing,
-                 FileOversized, FileShort, FileNotWritten>;
+                 FileOversized, FileShort, FileNotOfKind, FileNotWritten>;
 
 // A kind of file the program reads, by its name's extensions (upper case), and the most bytes
 // one plausibly holds ("picture", PCX, 1 MB). The program's description names its kinds.
@@ -87,6 +94,10 @@ struct FileKind {
   std::vector<std::string> extensions;
   std::string name;
   uint64_t limit_bytes = 0;
+  // The bytes every file of the kind holds at magic_offset (a PCX's manufacturer byte, an S3M's
+  // "SCRM"); empty: a kind without them.
+  std::vector<uint8_t> magic = {};
+  uint32_t magic_offset = 0;
 };
 // The kind of file_name (a DOS path; its extension in any case) among kinds, or null.
 const FileKind* KindOf(std::string_view file_name, std::span<const FileKind> kinds);

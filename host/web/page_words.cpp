@@ -49,6 +49,10 @@ struct ExplanationWords {
     return host::FileTooShortSeen(e) + "; " + kReload + ".";
   }
 
+  std::string operator()(const host::FileWrongKind& e) const {
+    return host::FileWrongKindSeen(e) + "; " + kReload + ".";
+  }
+
   std::string operator()(const host::FileTooLarge& e) const {
     return host::FileTooLargeSeen(e) + "; " + kReload + ".";
   }

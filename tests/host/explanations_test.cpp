@@ -157,6 +157,10 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
        "went on with what its memory held in place of the rest, so it may show, play or set up "
        "something else than meant; put the whole file in " +
            folder + " (without --data, --reset-data puts the built files back)."},
+      {pc::FileNotOfKind{"SPRITES.PCX", "picture"},
+       "The program read SPRITES.PCX as a picture, but it is none (it lacks what every picture "
+       "starts with); put the right one in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
       {pc::FileNotWritten{"VELDRIN.CFG", Why::kReadOnly},
        "The program could not write back VELDRIN.CFG in " + folder +
            ": it is read-only, so what it saved there (its settings) was not saved: make "
