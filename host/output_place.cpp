@@ -1,5 +1,9 @@
 #include "host/output_place.h"
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +64,18 @@ bool AtOrAbove(int dir, const fs::path& path) {
     if (IdOf(up) == folder) return true;
     if (up == up.parent_path()) return false;
   }
+}
+
+// Whether place names one of this process's descriptors: a name in /proc (/dev/fd is /proc's),
+// or a link there (/dev/stdout). What it leads to is the caller's own: a file opened for it.
+bool IsDescriptorName(const OutputPlace& place) {
+#ifdef __linux__
+  struct statfs fs {};
+  if (fstatfs(place.folder(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) return true;
+#endif
+  char target[16] = {};
+  const ssize_t n = readlinkat(place.folder(), place.name().c_str(), target, sizeof target - 1);
+  return n > 0 && std::string_view(target, static_cast<size_t>(n)).starts_with("/proc/");
 }
 
 }  // namespace
@@ -143,15 +159,17 @@ bool PlacedFile::Create(const OutputPlace& place, std::string& error) {
     return false;
   }
   struct stat st {};
-  if (fstatat(place.folder(), place.name().c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+  if (fstatat(place.folder(), place.name().c_str(), &st, 0) == 0 &&
+      (!S_ISREG(st.st_mode) || IsDescriptorName(place))) {
     if (S_ISDIR(st.st_mode)) {
       error = "it is a folder";
       return false;
     }
-    // A device or a pipe, reached through any links: a stream to write into as it is.
+    // A device or a pipe, reached through any links, or a descriptor of this process by name
+    // (/dev/stdout, /dev/fd/1 on a file): a stream to write into as it is.
     fd_ = pc::UniqueFd(openat(place.folder(), place.name().c_str(), O_WRONLY | O_CLOEXEC));
     // Swapped for a file since: never written in place.
-    if (fd_ && (fstat(fd_.get(), &st) != 0 || S_ISREG(st.st_mode))) {
+    if (fd_ && (fstat(fd_.get(), &st) != 0 || (S_ISREG(st.st_mode) && !IsDescriptorName(place)))) {
       fd_ = pc::UniqueFd();
       errno = EEXIST;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -111,6 +112,24 @@ TEST_F(OutputPlaceTest, AnExistingLinkAtAnOutputIsReplacedAndItsTargetLeftAlone)
   EXPECT_FALSE(fs::is_symlink(dir() / "out" / "c.con"));
   EXPECT_EQ(Read(dir() / "out" / "c.con").rfind(kBanner, 0), 0u);
   EXPECT_EQ(Read(dir() / "elsewhere.txt"), "kept");
+}
+
+// A descriptor by name (/dev/stdout, /dev/fd/N, /proc/self/fd/N) on a file is written into as
+// it is: nothing is made or renamed among the descriptors.
+TEST_F(OutputPlaceTest, ADescriptorByNameIsWrittenInPlace) {
+  const pc::UniqueFd file(
+      open(Path("out/redirected.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ASSERT_TRUE(file);
+  std::string error;
+  std::optional<host::OutputPlace> place =
+      host::OutputPlace::Hold("/proc/self/fd/" + std::to_string(file.get()), error);
+  ASSERT_TRUE(place) << error;
+  host::PlacedFile out;
+  ASSERT_TRUE(out.Create(*place, error)) << error;
+  ASSERT_EQ(write(out.fd(), "bytes", 5), 5);
+  ASSERT_TRUE(out.Commit(error)) << error;
+  EXPECT_EQ(Read(Path("out/redirected.txt")), "bytes");
+  EXPECT_EQ(Names(dir() / "out"), std::vector<std::string>{"redirected.txt"});
 }
 
 TEST_F(OutputPlaceTest, AFileNeverCommittedLeavesNothingAndTemporaryNamesDiffer) {
