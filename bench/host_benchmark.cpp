@@ -27,7 +27,9 @@ void BM_WritePng(benchmark::State& state) {
   for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = static_cast<uint8_t>(i / 7);
   const std::filesystem::path file = Scratch("frame.png");
   std::string error;
-  for (auto _ : state) benchmark::DoNotOptimize(host::WritePng(file, frame, error));
+  const std::optional<host::OutputPlace> place = host::OutputPlace::Hold(file, error);
+  if (!place) return state.SkipWithError(error.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(host::WritePng(*place, frame, error));
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_WritePng)->Arg(320)->Arg(640);

@@ -1,12 +1,19 @@
 #include "host/data_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <system_error>
 #include <vector>
 
+#include "host/output_place.h"
 #include "platform/dos_names.h"
 
 namespace host {
@@ -49,6 +56,55 @@ std::vector<fs::path> BuiltDataCandidates(const fs::path& exe, const fs::path& c
   return candidates;
 }
 
+// The path of what the held descriptor fd opened.
+fs::path Held(const pc::UniqueFd& fd) {
+  return fs::path("/proc/self/fd") / std::to_string(fd.get());
+}
+
+// Copies source into folder as name: into a temporary file, flushed to the disk, then renamed
+// over name (a link there is replaced, its target left alone). before_write runs before each
+// write. False with the reason in error; nothing is left behind but what a kill leaves, a
+// temporary file that RemoveLeftovers takes away.
+bool CopyInto(const pc::UniqueFd& folder, const fs::path& source, const std::string& name,
+              std::string& error, const std::function<void()>& before_write) {
+  const pc::UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const std::string temporary = TemporaryName(name);
+  pc::UniqueFd out(openat(folder.get(), temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!out) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = read(in.get(), buffer.data(), buffer.size());
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      if (before_write) before_write();
+      const ssize_t n = write(out.get(), buffer.data() + done, static_cast<size_t>(got - done));
+      ok = n > 0;
+      done += n > 0 ? n : 0;
+    }
+    if (!ok) break;
+  }
+  if (ok) ok = fsync(out.get()) == 0;
+  out = pc::UniqueFd();
+  if (ok) ok = renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0;
+  if (!ok) {
+    error = std::strerror(errno);
+    unlinkat(folder.get(), temporary.c_str(), 0);
+  }
+  return ok;
+}
+
 }  // namespace
 
 std::optional<fs::path> UserDataDir(const char* xdg_data_home, const char* home) {
@@ -71,47 +127,66 @@ std::optional<fs::path> FindBuiltDataDir(const fs::path& exe, const fs::path& co
   return std::nullopt;
 }
 
-bool PrepareUserDataDir(const fs::path& user, const std::optional<fs::path>& built, bool reset,
-                        std::ostream& err) {
+bool MakeUserDataDir(const fs::path& user, const std::optional<fs::path>& built, bool& made,
+                     std::ostream& err) {
   std::error_code ec;
-  const bool existed = fs::is_directory(user, ec);
-  if (!existed) {
-    if (!built) {
-      err << "veldrin: no data folder: " << user.string()
-          << " does not exist and the built data files are missing (give a folder with --data)\n";
-      return false;
-    }
-    if (!fs::create_directories(user, ec) && ec) {
-      err << "veldrin: cannot make the data folder " << user.string() << ": " << ec.message()
-          << "\n";
-      return false;
-    }
+  made = false;
+  if (fs::is_directory(user, ec)) return true;
+  if (!built) {
+    err << "veldrin: no data folder: " << user.string()
+        << " does not exist and the built data files are missing (give a folder with --data)\n";
+    return false;
   }
+  if (!fs::create_directories(user, ec) && ec) {
+    err << "veldrin: cannot make the data folder " << user.string() << ": " << ec.message() << "\n";
+    return false;
+  }
+  made = true;
+  return true;
+}
+
+void FillUserDataDir(const pc::UniqueFd& folder, const fs::path& user,
+                     const std::optional<fs::path>& built, bool reset, bool made, std::ostream& err,
+                     const std::function<void()>& before_write) {
   if (!built) {
     if (reset) {
       err << "veldrin: --reset-data: the built data files are missing; " << user.string()
           << " stays as it is\n";
     }
-    return true;
+    return;
   }
-
-  const std::map<std::string, fs::path> have = EntriesByDosName(user);
-  std::vector<std::string> copied;
+  const fs::path here = Held(folder);
+  const std::map<std::string, fs::path> have = EntriesByDosName(here);
+  std::vector<std::string> copied, empty;
+  std::error_code ec;
   for (const auto& [dos_name, source] : EntriesByDosName(*built)) {
     // Only files DOS can name are data files: not a half-written replacement left behind.
     if (!fs::is_regular_file(source, ec) || !pc::ToFcb(source.filename().string(), false)) continue;
     const auto existing = have.find(dos_name);
-    if (existing != have.end() && !reset) continue;
-    // Over the user's own entry of that name (whatever case it has), or beside the others.
-    const fs::path target = existing != have.end() ? existing->second : user / source.filename();
-    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) {
-      err << "veldrin: cannot copy " << source.string() << " to " << target.string() << ": "
-          << ec.message() << "\n";
+    if (existing != have.end() && !reset) {
+      // Empty where the built one is not: what an interrupted copy of an earlier version left.
+      struct stat st {};
+      const uintmax_t built_size = fs::file_size(source, ec);
+      if (!ec && built_size > 0 &&
+          fstatat(folder.get(), existing->second.filename().c_str(), &st, 0) == 0 &&
+          S_ISREG(st.st_mode) && st.st_size == 0) {
+        empty.push_back(existing->second.filename().string());
+      }
       continue;
     }
-    copied.push_back(target.filename().string());
+    // Over the user's own entry of that name (whatever case it has), or beside the others.
+    const std::string name =
+        (existing != have.end() ? existing->second : source).filename().string();
+    std::string error;
+    if (!CopyInto(folder, source, name, error, before_write)) {
+      err << "veldrin: cannot copy " << source.string() << " to " << (user / name).string() << ": "
+          << error << "\n";
+      continue;
+    }
+    copied.push_back(name);
   }
-  if (!existed) {
+  fsync(folder.get());
+  if (made) {
     err << "veldrin: made your data folder " << user.string() << " from the built data files\n";
   } else if (reset) {
     err << "veldrin: put the built data files back into " << user.string() << "\n";
@@ -119,7 +194,36 @@ bool PrepareUserDataDir(const fs::path& user, const std::optional<fs::path>& bui
     err << "veldrin: " << JoinNames(copied) << " missing from " << user.string()
         << ": copied again from the built data files\n";
   }
+  if (!empty.empty()) {
+    err << "veldrin: " << JoinNames(empty) << " in " << user.string()
+        << (empty.size() == 1 ? " is" : " are") << " empty, the built "
+        << (empty.size() == 1 ? "one is" : "ones are")
+        << " not: --reset-data puts the built data files back\n";
+  }
+}
+
+bool PrepareUserDataDir(const fs::path& user, const std::optional<fs::path>& built, bool reset,
+                        std::ostream& err) {
+  bool made = false;
+  if (!MakeUserDataDir(user, built, made, err)) return false;
+  const pc::UniqueFd folder(open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    err << "veldrin: cannot open the data folder " << user.string() << ": " << std::strerror(errno)
+        << "\n";
+    return false;
+  }
+  FillUserDataDir(folder, user, built, reset, made, err);
   return true;
+}
+
+void RemoveLeftovers(const pc::UniqueFd& folder) {
+  std::error_code ec;
+  std::vector<std::string> leftovers;
+  for (fs::directory_iterator it(Held(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (IsTemporaryName(name) && it->is_regular_file(ec)) leftovers.push_back(name);
+  }
+  for (const std::string& name : leftovers) unlinkat(folder.get(), name.c_str(), 0);
 }
 
 }  // namespace host

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "platform/dir_tree.h"
 
 namespace host {
 
@@ -30,8 +33,28 @@ std::optional<std::filesystem::path> FindBuiltDataDir(const std::filesystem::pat
 // case, as DOS compares them) copied in, and with reset every one of them copied over the user's.
 // built may be missing (nothing to copy from). Says on err, in one line, what it made, copied or
 // put back. False, with a line on err, when user cannot be made or holds nothing to run from.
+// Every file is written as a temporary file in the folder, flushed to the disk and renamed into
+// place through the folder's descriptor, so a copy cut short leaves no short data file, only a
+// temporary one (RemoveLeftovers), and a link at a data file's name is replaced by the file,
+// its target left alone. A file of the user's that is empty while the built one is not is
+// named, with --reset-data as the remedy.
 bool PrepareUserDataDir(const std::filesystem::path& user,
                         const std::optional<std::filesystem::path>& built, bool reset,
                         std::ostream& err);
+
+// The two halves of PrepareUserDataDir, for a launcher that holds the folder in between: user
+// made when missing (made says so; false with a line on err when it cannot be), then the
+// folder, opened (and locked) by the caller, filled. before_write runs before each write of a
+// copy (tests end the process there).
+bool MakeUserDataDir(const std::filesystem::path& user,
+                     const std::optional<std::filesystem::path>& built, bool& made,
+                     std::ostream& err);
+void FillUserDataDir(const pc::UniqueFd& folder, const std::filesystem::path& user,
+                     const std::optional<std::filesystem::path>& built, bool reset, bool made,
+                     std::ostream& err, const std::function<void()>& before_write = {});
+
+// Removes from the top of folder (held under its lock, so no run is writing in it) the
+// temporary files interrupted writes left: a save's, a copy's, an output's.
+void RemoveLeftovers(const pc::UniqueFd& folder);
 
 }  // namespace host

@@ -1,6 +1,8 @@
 #include "host/explanation_words.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace host {
@@ -35,7 +37,7 @@ std::string PortHex(uint16_t port) {
 
 std::string Amount(uint64_t bytes) {
   constexpr uint64_t kKb = 1024, kMb = 1024 * kKb;
-  if (bytes < 10 * kKb) return std::to_string(bytes) + " bytes";
+  if (bytes < 10 * kKb) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
   if (bytes < kMb) return std::to_string((bytes + kKb - 1) / kKb) + " KB";
   const uint64_t tenths = (bytes * 10 + kMb / 2) / kMb;
   return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") +
@@ -78,7 +80,56 @@ std::string FileTooLargeSeen(const FileTooLarge& e) {
          "): it is probably not the file meant";
 }
 
-std::string NotSavedWhy(pc::FileNotWritten::Why why) {
+HostRefusal RefusalOf(int host_errno) {
+  switch (host_errno) {
+    case 0:
+      return HostRefusal::kNone;
+    case EACCES:
+    case EPERM:
+      return HostRefusal::kPermissions;
+    case EROFS:
+      return HostRefusal::kReadOnlyFileSystem;
+    case ENOSPC:
+      return HostRefusal::kDiskFull;
+    case EDQUOT:
+      return HostRefusal::kQuota;
+    default:
+      return HostRefusal::kOther;
+  }
+}
+
+std::string FileTooShortSeen(const FileTooShort& e) {
+  return "The program read " + Amount(e.read_bytes) + " from the start of " + e.name +
+         ", but it holds " + (e.size_bytes == 0 ? std::string("nothing") : Amount(e.size_bytes)) +
+         ": it went on with what its memory held in place of the rest, so it may show, play or "
+         "set up something else than meant";
+}
+
+std::string FileWrongKindSeen(const FileWrongKind& e) {
+  return "The program read " + e.name + " as a " + e.kind + ", but it is none (it lacks what " +
+         "every " + e.kind + " starts with)";
+}
+
+std::string NotSavedWhy(pc::FileNotWritten::Why why, int host_errno) {
+  // What DOS saw itself (a read-only attribute, a directory, no file) says it all; the host's
+  // reason, where it gave one, for the rest.
+  using Why = pc::FileNotWritten::Why;
+  if (why == Why::kRefused || why == Why::kWriteFailed) {
+    switch (RefusalOf(host_errno)) {
+      case HostRefusal::kNone:
+        break;
+      case HostRefusal::kPermissions:
+        return "cannot be written (the folder's permissions do not let this user write there)";
+      case HostRefusal::kReadOnlyFileSystem:
+        return "cannot be written (the folder is on a file system mounted read-only)";
+      case HostRefusal::kDiskFull:
+        return "could not be written: the disk is full";
+      case HostRefusal::kQuota:
+        return "could not be written: the disk quota is used up";
+      case HostRefusal::kOther:
+        return std::string("could not be written (") + std::strerror(host_errno) + ")";
+    }
+  }
   for (const NotSavedWords& words : kNotSaved) {
     if (words.why == why) return words.what;
   }

@@ -31,7 +31,19 @@ std::string MemoryShortSeen(const MemoryShort& e);
 // "The program read SMENU.PCX, 3.2 MB, far more than a picture holds (at most 1 MB): it is
 // probably not the file meant", to be ended.
 std::string FileTooLargeSeen(const FileTooLarge& e);
-// Why a file was not written back: "is read-only", "is a directory", ...
-std::string NotSavedWhy(pc::FileNotWritten::Why why);
+// "The program read 4 bytes from the start of VELDRIN.CFG, but it holds 1 byte: what is missing
+// was taken as whatever the program's memory held (zero, for settings)", to be ended.
+std::string FileTooShortSeen(const FileTooShort& e);
+// "The program read SMENU.PCX as a picture, but it is none (it lacks what every picture starts
+// with)", to be ended.
+std::string FileWrongKindSeen(const FileWrongKind& e);
+// The host's reasons for refusing a write that call for remedies of their own.
+enum class HostRefusal { kNone, kPermissions, kReadOnlyFileSystem, kDiskFull, kQuota, kOther };
+// host_errno's kind: EACCES and EPERM, EROFS, ENOSPC, EDQUOT, another; kNone for 0.
+HostRefusal RefusalOf(int host_errno);
+// Why a file was not written back: "is read-only", "is a directory", ... ; where the host
+// refused (host_errno), its reason: the folder's permissions, a read-only file system, a full
+// disk or quota, or the system's own text for another.
+std::string NotSavedWhy(pc::FileNotWritten::Why why, int host_errno = 0);
 
 }  // namespace host

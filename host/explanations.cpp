@@ -65,12 +65,20 @@ class Explainer {
     return FileAbsent{o.name, o.directory, folder_};
   }
 
+  Explanation operator()(const pc::FileShort& o) const {
+    return FileTooShort{o.name, o.size_bytes, o.read_bytes, folder_};
+  }
+
+  Explanation operator()(const pc::FileNotOfKind& o) const {
+    return FileWrongKind{o.name, o.kind, folder_};
+  }
+
   Explanation operator()(const pc::FileOversized& o) const {
     return FileTooLarge{o.name, o.size_bytes, o.limit_bytes, o.kind, folder_};
   }
 
   Explanation operator()(const pc::FileNotWritten& o) const {
-    return FileNotSaved{o.name, o.why, folder_};
+    return FileNotSaved{o.name, o.why, folder_, o.host_errno};
   }
 
  private:

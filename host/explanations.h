@@ -73,15 +73,31 @@ struct FileTooLarge {
   std::filesystem::path folder;  // where the right one belongs
 };
 
+// A file the program reads holds fewer bytes than its first read from the start asked for.
+struct FileTooShort {
+  std::string name;
+  uint64_t size_bytes = 0;
+  uint64_t read_bytes = 0;
+  std::filesystem::path folder;  // where the whole one belongs
+};
+
+// A file the program reads lacks what every file of its kind starts with.
+struct FileWrongKind {
+  std::string name;
+  std::string kind;
+  std::filesystem::path folder;  // where the right one belongs
+};
+
 // The program's settings could not be written back.
 struct FileNotSaved {
   std::string name;
   pc::FileNotWritten::Why why = pc::FileNotWritten::Why::kRefused;
   std::filesystem::path folder;
+  int host_errno = 0;  // the host's reason where the host refused (pc::FileNotWritten)
 };
 
 using Explanation = std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent,
-                                 FileTooLarge, FileNotSaved>;
+                                 FileTooLarge, FileTooShort, FileWrongKind, FileNotSaved>;
 
 // The records for observations, in their order, on the machine config describes, for a program
 // whose set-up screen offers setup. Observations about the same card (its IRQ line and its DMA

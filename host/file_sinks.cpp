@@ -8,20 +8,26 @@
 namespace host {
 
 std::optional<OutputNotKept> WavSink::Start(uint32_t rate_hz) {
+  if (!options_.wav) return std::nullopt;
   std::string error;
-  if (file_ && !wav_.Open(*file_, rate_hz, error)) return OutputNotKept{file_->string(), error};
+  const std::optional<OutputPlace> place = options_.PlaceOf(*options_.wav, error);
+  if (!place || !wav_.Open(*place, rate_hz, error)) {
+    return OutputNotKept{options_.wav->string(), error};
+  }
   return std::nullopt;
 }
 
 std::optional<OutputNotKept> WavSink::Finish() {
   std::string error;
-  if (!wav_.Close(error)) return OutputNotKept{file_->string(), error};
+  if (!wav_.Close(error)) return OutputNotKept{options_.wav->string(), error};
   return std::nullopt;
 }
 
 std::optional<OutputNotKept> ConsoleSink::Start() {
+  if (!options_.console) return std::nullopt;
   std::string error;
-  if (file_ && !out_.Open(*file_, error)) return OutputNotKept{file_->string(), error};
+  const std::optional<OutputPlace> place = options_.PlaceOf(*options_.console, error);
+  if (!place || !out_.Open(*place, error)) return OutputNotKept{options_.console->string(), error};
   return std::nullopt;
 }
 
@@ -40,7 +46,7 @@ std::optional<OutputNotKept> ConsoleSink::Finish() {
   if (line_open_) terminal_ << '\n';
   terminal_.flush();
   std::string error;
-  if (!out_.Close(error)) return OutputNotKept{file_->string(), error};
+  if (!out_.Close(error)) return OutputNotKept{options_.console->string(), error};
   return std::nullopt;
 }
 

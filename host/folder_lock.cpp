@@ -24,7 +24,7 @@ bool FolderLock::Take(const std::filesystem::path& folder, std::ostream& err) {
     }
     return false;
   }
-  fd_ = std::move(fd);
+  fd_ = std::make_shared<const pc::UniqueFd>(std::move(fd));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "platform/dir_tree.h"
@@ -16,9 +17,11 @@ class FolderLock {
   // the folder cannot be opened.
   bool Take(const std::filesystem::path& folder, std::ostream& err);
   bool held() const { return static_cast<bool>(fd_); }
+  // The locked folder's descriptor: what the run's checks and guards take it as.
+  std::shared_ptr<const pc::UniqueFd> folder() const { return fd_; }
 
  private:
-  pc::UniqueFd fd_;
+  std::shared_ptr<const pc::UniqueFd> fd_;
 };
 
 }  // namespace host

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "host/key_script.h"
+#include "host/output_place.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -42,6 +46,21 @@ struct LaunchOptions {
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> video;
   std::optional<std::filesystem::path> window_stats;
+
+  // The data folder as the launcher opened, locked and checked it: DOS's current directory is
+  // this folder, whatever the path it was found by names by now. Null: the folder is opened by
+  // its path when the machine is built.
+  std::shared_ptr<const pc::UniqueFd> data_folder;
+  // Where each output above goes: its folder, held since the launcher checked it. Filled by the
+  // launcher, not by an option.
+  std::map<std::filesystem::path, OutputPlace> places;
+  // The place of file: the held one, else its folder held now. Nothing, with the reason in
+  // error, when it cannot be held.
+  std::optional<OutputPlace> PlaceOf(const std::filesystem::path& file, std::string& error) const {
+    const auto held = places.find(file);
+    if (held != places.end()) return held->second;
+    return OutputPlace::Hold(file, error);
+  }
 };
 
 }  // namespace host

@@ -43,12 +43,17 @@ std::optional<std::filesystem::path> BuiltDataDir(const Program& program) {
   return FindBuiltDataDir(std::filesystem::read_symlink("/proc/self/exe", ec), VELDRIN_DATA_DIR);
 }
 
-// Screenshots as the PNG files their options name.
+// Screenshots as the PNG files their options name, at their places.
 class PngFrames : public FrameSink {
  public:
+  explicit PngFrames(const LaunchOptions& options) : options_(options) {}
   bool Keep(const Screenshot& shot, const pc::Frame& picture, std::string& error) override {
-    return WritePng(shot.file, picture, error);
+    const std::optional<OutputPlace> place = options_.PlaceOf(shot.file, error);
+    return place && WritePng(*place, picture, error);
   }
+
+ private:
+  const LaunchOptions& options_;
 };
 
 // The program's own exit statuses as --help lists them: "0; 36 after the card's fatal failure".
@@ -110,24 +115,29 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
            "(give one with --data)\n";
     return kCannotRunStatus;
   }
-  // One run per data folder, locked before anything in it is touched; a user folder still to
-  // be made is locked as soon as it is.
-  FolderLock lock;
-  if (std::filesystem::is_directory(data_dir, ec) && !lock.Take(data_dir, err)) {
-    return kCannotRunStatus;
-  }
-  if (data_dir == user_dir &&
-      !PrepareUserDataDir(data_dir, BuiltDataDir(program), options.reset_data, err)) {
-    return kCannotRunStatus;
-  }
+  // A user folder still to be made is made first, empty; then the folder is opened, once, and
+  // locked (one run per data folder) before anything in it is touched. Everything after, the
+  // filling of a user folder, the outputs' checks and the machine's drive, goes through that
+  // descriptor, so the folder's path swapped for another folder meanwhile changes nothing.
+  const bool user_folder = data_dir == user_dir;
+  const std::optional<std::filesystem::path> built =
+      user_folder ? BuiltDataDir(program) : std::nullopt;
+  bool made = false;
+  if (user_folder && !MakeUserDataDir(data_dir, built, made, err)) return kCannotRunStatus;
   if (!std::filesystem::is_directory(data_dir, ec)) {
     err << "veldrin: no data directory at " << data_dir.string()
         << (options.data_dir ? "" : " (give one with --data)") << "\n";
     return kCannotRunStatus;
   }
-  if (!lock.held() && !lock.Take(data_dir, err)) return kCannotRunStatus;
+  FolderLock lock;
+  if (!lock.Take(data_dir, err)) return kCannotRunStatus;
+  RemoveLeftovers(*lock.folder());
+  if (user_folder) {
+    FillUserDataDir(*lock.folder(), data_dir, built, options.reset_data, made, err);
+  }
+  options.data_folder = lock.folder();
 
-  if (std::optional<int> status = CheckOutputs(options, data_dir, err)) return *status;
+  if (std::optional<int> status = CheckOutputs(options, lock.folder(), err)) return *status;
 
   // Ctrl+C and SIGTERM switch the machine off; the outputs are finished as after any stop, and
   // the signal gives the run its status.
@@ -136,9 +146,9 @@ int Launch(const std::vector<std::string>& args, const Program& program, std::os
         std::make_shared<StopSignals>([&machine](int status) { machine.RequestStop(status); });
     return [signals] { return signals->status(); };
   };
-  PngFrames frames;
-  WavSink sound(options.wav);
-  ConsoleSink console(out, options.console);
+  PngFrames frames(options);
+  WavSink sound(options);
+  ConsoleSink console(out, options);
   LineSink lines(err);
   return RunRecorded(data_dir, program.description, program.front_end, options,
                      RunSinks{frames, sound, console, lines}, err, watch_signals);

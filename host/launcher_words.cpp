@@ -1,6 +1,10 @@
 #include "host/launcher_words.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <iterator>
+#include <string>
 
 #include "host/explanation_words.h"
 #include "host/option_values.h"
@@ -29,6 +33,33 @@ const char* RemedyFor(pc::FileNotWritten::Why why) {
     if (row.why == why) return row.remedy;
   }
   return kNotWritten[std::size(kNotWritten) - 1].remedy;  // every reason has its row
+}
+
+// This process's user, by name where it has one.
+std::string UserName() {
+  const passwd* user = getpwuid(geteuid());
+  return user && user->pw_name ? user->pw_name : "uid " + std::to_string(geteuid());
+}
+
+std::string Remedy(const FileNotSaved& e) {
+  using Why = pc::FileNotWritten::Why;
+  if (e.why == Why::kRefused || e.why == Why::kWriteFailed) {
+    switch (RefusalOf(e.host_errno)) {
+      case HostRefusal::kNone:
+      case HostRefusal::kOther:
+        break;
+      case HostRefusal::kPermissions:
+        return "let the user " + UserName() + " write in " + e.folder.string() +
+               " (or run as its owner)";
+      case HostRefusal::kReadOnlyFileSystem:
+        return "mount it writable, or run from a folder on a writable one with --data";
+      case HostRefusal::kDiskFull:
+        return "make room on the disk";
+      case HostRefusal::kQuota:
+        return "make room within the quota";
+    }
+  }
+  return RemedyFor(e.why);
 }
 
 std::string SbOption(const pc::SoundBlasterConfig& card) {
@@ -72,14 +103,24 @@ struct ExplanationWords {
            " (without --data, --reset-data puts the built files back).";
   }
 
+  std::string operator()(const FileTooShort& e) const {
+    return FileTooShortSeen(e) + "; put the whole file in " + e.folder.string() +
+           " (without --data, --reset-data puts the built files back).";
+  }
+
+  std::string operator()(const FileWrongKind& e) const {
+    return FileWrongKindSeen(e) + "; put the right one in " + e.folder.string() +
+           " (without --data, --reset-data puts the built files back).";
+  }
+
   std::string operator()(const FileTooLarge& e) const {
     return FileTooLargeSeen(e) + "; put the right one in " + e.folder.string() + ".";
   }
 
   std::string operator()(const FileNotSaved& e) const {
     return "The program could not write back " + e.name + " in " + e.folder.string() + ": it " +
-           NotSavedWhy(e.why) +
-           ", so what it saved there (its settings) was not saved: " + RemedyFor(e.why) + ".";
+           NotSavedWhy(e.why, e.host_errno) +
+           ", so what it saved there (its settings) was not saved: " + Remedy(e) + ".";
   }
 };
 

@@ -1,5 +1,6 @@
 #include "host/option_values.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -12,8 +13,11 @@ uint64_t ParseNumber(std::string_view text, uint64_t min, uint64_t max, int base
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min ||
       value > max) {
     const auto show = [base](uint64_t n) {
+      // Hex digits in capitals, as the card's settings are written everywhere else.
       char digits[24];
-      return std::string(digits, std::to_chars(digits, digits + sizeof digits, n, base).ptr);
+      std::string text(digits, std::to_chars(digits, digits + sizeof digits, n, base).ptr);
+      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return text;
     };
     throw OptionValueError("'" + std::string(text) + "' is not " +
                            (base == 16 ? "a hex number" : "a number") + " from " + show(min) +

@@ -1,5 +1,8 @@
 #include "host/output_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,15 +13,24 @@ OutputFile::~OutputFile() {
   Close(ignored);
 }
 
-bool OutputFile::Open(const std::filesystem::path& file, std::string& error) {
+bool OutputFile::Open(const OutputPlace& place, std::string& error) {
   Close(error);
   errno_ = 0;
-  out_ = std::fopen(file.c_str(), "wb");
+  if (!placed_.Create(place, error)) return false;
+  const int fd = fcntl(placed_.fd(), F_DUPFD_CLOEXEC, 0);
+  out_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!out_) {
     error = std::strerror(errno);
+    if (fd >= 0) close(fd);
+    placed_.Discard();
     return false;
   }
   return true;
+}
+
+bool OutputFile::Open(const std::filesystem::path& file, std::string& error) {
+  const std::optional<OutputPlace> place = OutputPlace::Hold(file, error);
+  return place && Open(*place, error);
 }
 
 void OutputFile::Fail() {
@@ -42,9 +54,12 @@ bool OutputFile::Close(std::string& error) {
   if (std::fflush(out_) != 0) Fail();
   if (std::fclose(out_) != 0) Fail();
   out_ = nullptr;
-  if (errno_ == 0) return true;
-  error = std::strerror(errno_);
-  return false;
+  if (errno_ != 0) {
+    error = std::strerror(errno_);
+    placed_.Discard();
+    return false;
+  }
+  return placed_.Commit(error);
 }
 
 }  // namespace host

@@ -1,6 +1,8 @@
 #include "host/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,11 +53,15 @@ const char* WritePngStream(std::FILE* out, const PngLayout& layout) {
   return nullptr;
 }
 
-// Creates file and writes the PNG into it. False with a reason in error.
-bool WritePngFile(const std::filesystem::path& file, const PngLayout& layout, std::string& error) {
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+// Writes the PNG at place. False with a reason in error.
+bool WritePngFile(const OutputPlace& place, const PngLayout& layout, std::string& error) {
+  PlacedFile file;
+  if (!file.Create(place, error)) return false;
+  const int fd = fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  std::unique_ptr<std::FILE, FileCloser> out(fd >= 0 ? fdopen(fd, "wb") : nullptr);
   if (!out) {
     error = std::strerror(errno);
+    if (fd >= 0) close(fd);
     return false;
   }
   if (const char* failure = WritePngStream(out.get(), layout)) {
@@ -66,7 +72,7 @@ bool WritePngFile(const std::filesystem::path& file, const PngLayout& layout, st
     error = std::strerror(errno);
     return false;
   }
-  return true;
+  return file.Commit(error);
 }
 
 // Pointers to the height rows of stride bytes each that start at bytes.
@@ -79,7 +85,7 @@ std::vector<png_bytep> Rows(const uint8_t* bytes, int height, size_t stride) {
 
 }  // namespace
 
-bool WritePng(const std::filesystem::path& file, const pc::Frame& frame, std::string& error) {
+bool WritePng(const OutputPlace& file, const pc::Frame& frame, std::string& error) {
   if (frame.width <= 0 || frame.height <= 0 ||
       frame.pixels.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
     error = "the frame has no picture";
@@ -98,7 +104,7 @@ bool WritePng(const std::filesystem::path& file, const pc::Frame& frame, std::st
       error);
 }
 
-bool WriteRgbPng(const std::filesystem::path& file, int width, int height, const uint8_t* rgb,
+bool WriteRgbPng(const OutputPlace& file, int width, int height, const uint8_t* rgb,
                  std::string& error) {
   std::vector<png_bytep> rows = Rows(rgb, height, static_cast<size_t>(width) * 3);
   return WritePngFile(

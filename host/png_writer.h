@@ -6,17 +6,18 @@
 #include <string>
 
 #include "host/dac_colour.h"
+#include "host/output_place.h"
 #include "platform/vga.h"
 
 namespace host {
 
-// Writes frame's pixels (palette indices) with its DAC as the palette, each 6-bit level scaled
-// to 8 bits. False with a reason in error when the file cannot be written.
-bool WritePng(const std::filesystem::path& file, const pc::Frame& frame, std::string& error);
+// Writes at file (output_place.h) frame's pixels (palette indices) with its DAC as the palette,
+// each 6-bit level scaled to 8 bits. False with a reason in error when the file cannot be written.
+bool WritePng(const OutputPlace& file, const pc::Frame& frame, std::string& error);
 
 // Writes width x height 8-bit red, green, blue triples, row by row, as a truecolour PNG. False
 // with a reason in error.
-bool WriteRgbPng(const std::filesystem::path& file, int width, int height, const uint8_t* rgb,
+bool WriteRgbPng(const OutputPlace& file, int width, int height, const uint8_t* rgb,
                  std::string& error);
 
 }  // namespace host

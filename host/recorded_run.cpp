@@ -25,7 +25,10 @@ int RunRecorded(const std::filesystem::path& data_dir, const program::Descriptio
                 std::ostream& err, const Watch& watch) {
   std::optional<pc::Machine> machine;
   try {
-    machine.emplace(MachineFor(program, data_dir, options.sound_blaster, options.memory_kb));
+    pc::MachineConfig config =
+        MachineFor(program, data_dir, options.sound_blaster, options.memory_kb);
+    config.data_folder = options.data_folder;
+    machine.emplace(std::move(config));
     machine->LoadProgram(program.data_image);
   } catch (const std::exception& e) {
     sinks.diagnostics.Report(CannotStart{e.what()});

@@ -45,7 +45,12 @@ Header MakeHeader(uint32_t data_bytes, uint32_t rate_hz) {
 }  // namespace
 
 bool WavFile::Open(const std::filesystem::path& file, uint32_t rate_hz, std::string& error) {
-  if (!file_.Open(file, error)) return false;
+  const std::optional<OutputPlace> place = OutputPlace::Hold(file, error);
+  return place && Open(*place, rate_hz, error);
+}
+
+bool WavFile::Open(const OutputPlace& place, uint32_t rate_hz, std::string& error) {
+  if (!file_.Open(place, error)) return false;
   rate_hz_ = rate_hz;
   data_bytes_ = 0;
   too_long_ = false;

@@ -19,8 +19,9 @@ namespace host {
 // with.
 class WavFile {
  public:
-  // Creates or truncates file, with a header of no samples yet at rate_hz. False with a reason
-  // in error.
+  // Starts the file at place (or in file's folder), with a header of no samples yet at
+  // rate_hz; Close puts it in place. False with a reason in error.
+  bool Open(const OutputPlace& place, uint32_t rate_hz, std::string& error);
   bool Open(const std::filesystem::path& file, uint32_t rate_hz, std::string& error);
   bool is_open() const { return file_.is_open(); }
   // Samples played at rate_hz. Samples beyond what one WAV file can count are left out, and

@@ -62,6 +62,13 @@ DirTree::DirTree(const fs::path& root, Resolver resolver)
   canonical_root_ = fs::canonical(root, error);
 }
 
+DirTree::DirTree(const UniqueFd& root, Resolver resolver)
+    : root_(root ? fcntl(root.get(), F_DUPFD_CLOEXEC, 0) : -1),
+      use_openat2_(resolver == Resolver::kBest) {
+  std::error_code error;
+  if (root_) canonical_root_ = fs::canonical("/proc/self/fd/" + std::to_string(root_.get()), error);
+}
+
 UniqueFd DirTree::Open(std::string_view relative, int flags, mode_t mode) const {
   if (!root_) {
     errno = ENOENT;

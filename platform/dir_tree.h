@@ -44,6 +44,9 @@ class DirTree {
   enum class Resolver { kBest, kWalk };
 
   explicit DirTree(const std::filesystem::path& root, Resolver resolver = Resolver::kBest);
+  // The tree of a folder already open as root (the descriptor is duplicated): the same folder
+  // whatever its path names by now.
+  explicit DirTree(const UniqueFd& root, Resolver resolver = Resolver::kBest);
 
   // False when the root could not be opened: then every open fails.
   bool ok() const { return static_cast<bool>(root_); }

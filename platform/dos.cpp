@@ -25,7 +25,11 @@ void Succeed(Regs& regs) {
 
 }  // namespace
 
-Dos::Dos(Machine& machine) : machine_(machine), names_(machine.config().data_dir) {
+Dos::Dos(Machine& machine)
+    : machine_(machine),
+      names_(machine.config().data_folder
+                 ? HostNames(machine.config().data_dir, *machine.config().data_folder)
+                 : HostNames(machine.config().data_dir)) {
   InitArena();
 }
 

@@ -172,6 +172,9 @@ class Dos {
   uint32_t high_water_ = 0;
   Far dta_ = kSystemDta;
   HostNames names_;
+  // The host's errno of the last open, create or write-back that the host refused; 0 when the
+  // last one went through or DOS refused it itself.
+  mutable int host_errno_ = 0;
   HostDir current_;                                                // inside the data directory
   std::array<std::unique_ptr<Open>, kHandlesPerProgram> handles_;  // index = handle
   std::map<DosFile::Identity, std::weak_ptr<DosFile>> files_;      // by the host file's identity

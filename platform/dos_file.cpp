@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace pc {
 
@@ -22,10 +23,14 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-// A name beside name that DOS cannot see (it starts with a dot) and no other commit uses.
+// A name beside name that DOS cannot see (it starts with a dot) and no other commit, of this
+// process or of another whatever its PID, picks: 64 bits from the system's random source (the
+// launcher removes what a killed save leaves by this form).
 std::string TemporaryName(const std::string& name) {
-  static std::atomic<uint32_t> counter{0};
-  return "." + name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  std::random_device source;
+  char part[17];
+  std::snprintf(part, sizeof part, "%08x%08x", source(), source());
+  return "." + name + ".new-" + part;
 }
 
 }  // namespace
@@ -102,7 +107,9 @@ bool DosFile::Commit(const DirTree& tree) {
   const UniqueFd dir_for_sync(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!WriteAll(out.get(), *content_) || fsync(out.get()) != 0 || fstat(out.get(), &st) != 0 ||
       !dir_for_sync || renameat(dir, temporary.c_str(), dir, at->name.c_str()) != 0) {
+    const int error = errno;  // what the caller reports, not the clean-up's
     unlinkat(dir, temporary.c_str(), 0);
+    errno = error;
     return false;
   }
   // The rename is durable once the directory is; it has happened either way.

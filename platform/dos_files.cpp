@@ -99,6 +99,7 @@ Dos::FileTarget Dos::ResolveFileTarget(Far path) const {
 // regular file: the entry DOS saw may have been swapped for another kind since.
 UniqueFd Dos::OpenRegular(const std::string& relative, int flags) const {
   UniqueFd fd = names_.tree().Open(relative, flags | O_NONBLOCK);
+  host_errno_ = fd ? 0 : errno;
   struct stat st {};
   if (fd && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return UniqueFd();
   return fd;
@@ -130,6 +131,7 @@ bool Dos::Release(uint16_t handle) {
   handles_[handle].reset();
   const DosFile::Identity before = file->identity();
   const bool committed = file->Commit(names_.tree());
+  host_errno_ = committed ? 0 : errno;
   // The host file is a new one now: handles opened from here on find it by its identity.
   if (file->identity() != before) {
     files_.erase(before);
@@ -177,6 +179,7 @@ void Dos::Create(Regs& regs) {
     return Fail(regs, dos_error::kAccessDenied);
   }
   const FileTarget target = ResolveFileTarget(Far{regs.dx, regs.ds});
+  host_errno_ = 0;
   if (target.error) return Fail(regs, target.error);
   if (!target.name) return Fail(regs, dos_error::kPathNotFound);
 
@@ -192,6 +195,7 @@ void Dos::Create(Regs& regs) {
     // O_EXCL: a host entry DOS cannot see (a link leading outside) is never followed.
     relative = names_.Relative(target.dir, FcbName(*target.name));
     fd = names_.tree().Open(relative, O_RDWR | O_CREAT | O_EXCL, 0666);
+    host_errno_ = fd ? 0 : errno;
     if (fd && (regs.cx & dos_attr::kReadOnly)) fchmod(fd.get(), 0444);
   }
   // An existing file is emptied as every handle sees it, and on the host at the close.
@@ -207,6 +211,7 @@ void Dos::OpenFile(Regs& regs) {
     return Fail(regs, dos_error::kInvalidAccess);
   }
   const FileTarget target = ResolveFileTarget(Far{regs.dx, regs.ds});
+  host_errno_ = 0;
   if (target.error) return Fail(regs, target.error);
   const std::optional<DirEntry> entry =
       target.name ? names_.Find(target.dir, *target.name) : std::nullopt;

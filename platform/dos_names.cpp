@@ -127,6 +127,9 @@ DosPath ParseDosPath(std::string_view text) {
 HostNames::HostNames(fs::path root, DirTree::Resolver resolver)
     : root_(std::move(root)), tree_(root_, resolver) {}
 
+HostNames::HostNames(fs::path root, const UniqueFd& opened, DirTree::Resolver resolver)
+    : root_(std::move(root)), tree_(opened, resolver) {}
+
 fs::path HostNames::HostPath(const HostDir& dir) const {
   fs::path path = root_;
   for (const std::string& name : dir) path /= name;

@@ -59,6 +59,9 @@ class HostNames {
  public:
   explicit HostNames(std::filesystem::path root,
                      DirTree::Resolver resolver = DirTree::Resolver::kBest);
+  // The tree of opened, a folder already open, which root names in messages.
+  HostNames(std::filesystem::path root, const UniqueFd& opened,
+            DirTree::Resolver resolver = DirTree::Resolver::kBest);
 
   std::filesystem::path HostPath(const HostDir& dir) const;
   // dir's host names, and then name when given, joined by '/' as the tree takes them.

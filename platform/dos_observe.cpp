@@ -63,7 +63,7 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
       if (result.carry) {
         if (writes) {
           if (const auto why = WhyRefused(path, result.ax))
-            machine_.Observe(FileNotWritten{name, *why});
+            machine_.Observe(FileNotWritten{name, *why, host_errno_});
         } else if (const auto why = WhyRefused(path, result.ax);
                    why == FileNotWritten::Why::kMissing || why == FileNotWritten::Why::kDirectory) {
           machine_.Observe(FileMissing{name, why == FileNotWritten::Why::kDirectory});
@@ -76,15 +76,38 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
       if (reads && kind && size && *size > kind->limit_bytes) {
         machine_.Observe(FileOversized{name, *size, kind->limit_bytes, kind->name});
       }
+      if (reads && kind && !kind->magic.empty()) {
+        std::vector<uint8_t> start(kind->magic.size());
+        const int64_t got = handles_[result.ax]->file->ReadAt(
+            start.data(), static_cast<uint32_t>(start.size()), kind->magic_offset);
+        if (got != static_cast<int64_t>(start.size()) || start != kind->magic) {
+          machine_.Observe(FileNotOfKind{name, kind->name});
+        }
+      }
       return;
     }
     case 0x3E:
       // The close of a handle that wrote puts the new content in place: it may fail there.
       if (result.carry && result.ax != dos_error::kInvalidHandle && HasName(asked.bx)) {
-        machine_.Observe(
-            FileNotWritten{handle_names_[asked.bx], FileNotWritten::Why::kWriteFailed});
+        machine_.Observe(FileNotWritten{handle_names_[asked.bx], FileNotWritten::Why::kWriteFailed,
+                                        host_errno_});
       }
       return;
+    case 0x3F: {
+      // A read the file could not fill: it is shorter than what the program takes it to hold.
+      if (result.carry || !HasName(asked.bx) || result.ax >= asked.cx) return;
+      const Open* open = handles_[asked.bx].get();
+      if (!open) return;
+      // Once a file: the first read it could not fill says it.
+      const std::string& name = handle_names_[asked.bx];
+      for (const Observation& seen : machine_.observations().all()) {
+        if (const auto* s = std::get_if<FileShort>(&seen); s && s->name == name) return;
+      }
+      const std::optional<uint32_t> size = open->file->Size();
+      machine_.Observe(FileShort{handle_names_[asked.bx], size.value_or(open->position),
+                                 uint64_t{open->position} - result.ax + asked.cx});
+      return;
+    }
     case 0x40: {
       // Writes to a handle the program never had fail as they should: its open said why.
       if (!HasName(asked.bx)) return;

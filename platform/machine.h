@@ -21,6 +21,7 @@
 
 #include "platform/cpu.h"
 #include "platform/device.h"
+#include "platform/dir_tree.h"
 #include "platform/far.h"
 #include "platform/memory.h"
 #include "platform/observations.h"
@@ -44,6 +45,9 @@ struct SoundBlasterConfig {
 
 struct MachineConfig {
   std::filesystem::path data_dir;  // stands for the current directory of drive C:
+  // data_dir opened already (the launcher's, which it locked and checked): when given, drive
+  // C: is this folder whatever data_dir's path names by now; data_dir only names it.
+  std::shared_ptr<const UniqueFd> data_folder;
   std::optional<SoundBlasterConfig> sound_blaster = SoundBlasterConfig{};
   // Conventional memory: the DOS arena ends at memory_kb * 64 paragraphs.
   uint32_t memory_kb = kConventionalMemoryKb;

@@ -56,17 +56,37 @@ struct FileOversized {
   friend bool operator==(const FileOversized&, const FileOversized&) = default;
 };
 
+// A file that held fewer bytes than the program's first read from its start asked for: a file
+// cut short or empty, whose missing bytes the program goes on without.
+struct FileShort {
+  std::string name;
+  uint64_t size_bytes = 0;
+  uint64_t read_bytes = 0;  // what the read asked for
+  friend bool operator==(const FileShort&, const FileShort&) = default;
+};
+
+// A file opened for reading that lacks the bytes every file of its kind holds (see FileKind).
+struct FileNotOfKind {
+  std::string name;
+  std::string kind;  // the kind's name
+  friend bool operator==(const FileNotOfKind&, const FileNotOfKind&) = default;
+};
+
 // A file the program meant to write that DOS could not open or create for writing, or a write
 // into it that failed.
 struct FileNotWritten {
   enum class Why { kReadOnly, kDirectory, kMissing, kRefused, kWriteFailed, kDiskFull };
   std::string name;
   Why why = Why::kRefused;
+  // The host's errno where the host refused (the folder's permissions, a read-only file
+  // system, a full disk or quota); 0 where DOS itself refused.
+  int host_errno = 0;
   friend bool operator==(const FileNotWritten&, const FileNotWritten&) = default;
 };
 
-using Observation = std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice,
-                                 MemoryRefused, FileMissing, FileOversized, FileNotWritten>;
+using Observation =
+    std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice, MemoryRefused, FileMissing,
+                 FileOversized, FileShort, FileNotOfKind, FileNotWritten>;
 
 // A kind of file the program reads, by its name's extensions (upper case), and the most bytes
 // one plausibly holds ("picture", PCX, 1 MB). The program's description names its kinds.
@@ -74,6 +94,10 @@ struct FileKind {
   std::vector<std::string> extensions;
   std::string name;
   uint64_t limit_bytes = 0;
+  // The bytes every file of the kind holds at magic_offset (a PCX's manufacturer byte, an S3M's
+  // "SCRM"); empty: a kind without them.
+  std::vector<uint8_t> magic = {};
+  uint32_t magic_offset = 0;
 };
 // The kind of file_name (a DOS path; its extension in any case) among kinds, or null.
 const FileKind* KindOf(std::string_view file_name, std::span<const FileKind> kinds);

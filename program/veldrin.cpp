@@ -34,8 +34,9 @@ Description Make() {
   // it), the IRQ through 2, 3, 5, 7 and the DMA channel between 1 and 3.
   d.setup_card = {{0x200, 0x210, 0x220, 0x230, 0x240, 0x250}, {2, 3, 5, 7}, {1, 3}};
   d.file_kinds = {
-      {{"PCX"}, "picture", 1 * kMiB},
-      {{"S3M"}, "module", 4 * kMiB},
+      // A PCX starts with its manufacturer byte, 0Ah; an S3M has "SCRM" at byte 44.
+      {{"PCX"}, "picture", 1 * kMiB, {0x0A}, 0},
+      {{"S3M"}, "module", 4 * kMiB, {'S', 'C', 'R', 'M'}, 44},
       {{"TXT", "CFG"}, "text or settings file", 256 * kKiB},
   };
   d.exit_statuses = {{36, "after the card's fatal failure"}};

@@ -45,13 +45,22 @@ struct ExplanationWords {
            (e.directory ? "have a directory of that name" : "lack it") + ": " + kReload + ".";
   }
 
+  std::string operator()(const host::FileTooShort& e) const {
+    return host::FileTooShortSeen(e) + "; " + kReload + ".";
+  }
+
+  std::string operator()(const host::FileWrongKind& e) const {
+    return host::FileWrongKindSeen(e) + "; " + kReload + ".";
+  }
+
   std::string operator()(const host::FileTooLarge& e) const {
     return host::FileTooLargeSeen(e) + "; " + kReload + ".";
   }
 
   std::string operator()(const host::FileNotSaved& e) const {
-    return "The program could not write back " + e.name + ": it " + host::NotSavedWhy(e.why) +
-           ", so its settings were not saved: " + kReload + ".";
+    return "The program could not write back " + e.name + ": it " +
+           host::NotSavedWhy(e.why, e.host_errno) + ", so its settings were not saved: " + kReload +
+           ".";
   }
 };
 

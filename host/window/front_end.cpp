@@ -35,7 +35,8 @@ int RunFrontEnd(pc::Machine& machine, const program::Description& program,
   std::string error;
   if (options.video) {
     video.emplace(machine, &recorder);
-    if (!video->Start(*options.video, program.sound_rate_hz, error)) {
+    const std::optional<host::OutputPlace> place = options.PlaceOf(*options.video, error);
+    if (!place || !video->Start(*place, program.sound_rate_hz, error)) {
       err << "veldrin: --video: " << error << "\n";
       return host::kCannotRunStatus;
     }

@@ -3,15 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
-#include "host/wav_writer.h"
 #include "host/window/frame_image.h"
 
 extern char** environ;
@@ -23,6 +24,9 @@ namespace {
 constexpr int kWidth = 640, kHeight = 400;
 // 1 / (449 lines of 31.778 us).
 constexpr const char* kFrameRate = "70.086";
+// The picture and the sound in the recorder's folder, until Stop puts them together.
+constexpr const char* kPictureName = "picture.mkv";
+constexpr const char* kSoundName = "sound.wav";
 
 // Runs ffmpeg with args; with stdin_pipe, its standard input is the returned pipe's other end.
 pid_t Spawn(const std::vector<std::string>& args, int* stdin_pipe, std::string& error) {
@@ -83,19 +87,15 @@ bool Finished(pid_t pid, const char* what, std::string& error) {
   return false;
 }
 
-// Creates a new empty file beside file, named file.XXXXXX followed by suffix, where XXXXXX is
-// what makes the name one that did not exist. Empty, with a reason in error, when none can be
-// made.
-std::filesystem::path ReserveName(const std::filesystem::path& file, const std::string& suffix,
-                                  std::string& error) {
-  std::string name = file.string() + ".XXXXXX" + suffix;
-  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) {
-    error = "cannot create a file beside " + file.string() + ": " + std::strerror(errno);
-    return {};
-  }
-  close(fd);
-  return name;
+// The path, for ffmpeg (a process of its own), of what this process holds open as fd.
+std::string HeldPath(int fd) {
+  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+}
+
+// Whether the file name in dir is on the disk.
+bool Synced(int dir, const std::string& name) {
+  const pc::UniqueFd file(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return file && fsync(file.get()) == 0;
 }
 
 }  // namespace
@@ -112,11 +112,12 @@ std::filesystem::path FindFfmpeg() {
 }
 
 void VideoRecorder::RemoveTemporaryFiles() {
-  std::error_code ignored;
-  for (std::filesystem::path* file : {&picture_file_, &sound_file_}) {
-    if (!file->empty()) std::filesystem::remove(*file, ignored);
-    file->clear();
+  if (!work_) return;
+  for (const char* name : {kPictureName, kSoundName, place_->name().c_str()}) {
+    unlinkat(work_.get(), name, 0);
   }
+  work_ = pc::UniqueFd();
+  unlinkat(place_->folder(), work_name_.c_str(), AT_REMOVEDIR);
 }
 
 VideoRecorder::~VideoRecorder() {
@@ -124,7 +125,7 @@ VideoRecorder::~VideoRecorder() {
   if (recording()) Stop(ignored);
 }
 
-bool VideoRecorder::Start(const std::filesystem::path& file, uint32_t sound_rate_hz,
+bool VideoRecorder::Start(const host::OutputPlace& place, uint32_t sound_rate_hz,
                           std::string& error) {
   const std::filesystem::path ffmpeg = FindFfmpeg();
   if (ffmpeg.empty()) {
@@ -133,10 +134,23 @@ bool VideoRecorder::Start(const std::filesystem::path& file, uint32_t sound_rate
   }
   // A pipe whose reader died must give an error here, not end the program.
   signal(SIGPIPE, SIG_IGN);
-  file_ = file;
-  picture_file_ = ReserveName(file, ".picture.mkv", error);
-  sound_file_ = picture_file_.empty() ? picture_file_ : ReserveName(file, ".sound.wav", error);
-  if (sound_file_.empty() || !sound_.Open(sound_file_, sound_rate_hz, error)) {
+  // ffmpeg opens its files by name: they are in a folder of the recorder's own beside the
+  // video, which no one else may enter, until the video is renamed into place.
+  place_ = place;
+  work_name_ = host::TemporaryName(place.name());
+  if (mkdirat(place.folder(), work_name_.c_str(), 0700) != 0) {
+    error = "cannot make a folder beside " + place.file().string() + ": " + std::strerror(errno);
+    return false;
+  }
+  work_ = pc::UniqueFd(
+      openat(place.folder(), work_name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!work_) {
+    error = std::strerror(errno);
+    unlinkat(place.folder(), work_name_.c_str(), AT_REMOVEDIR);
+    return false;
+  }
+  const auto work = std::make_shared<pc::UniqueFd>(fcntl(work_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!sound_.Open(host::OutputPlace(work, kSoundName, kSoundName), sound_rate_hz, error)) {
     RemoveTemporaryFiles();
     return false;
   }
@@ -162,7 +176,7 @@ bool VideoRecorder::Start(const std::filesystem::path& file, uint32_t sound_rate
                     "16",
                     "-pix_fmt",
                     "yuv420p",
-                    picture_file_.string()},
+                    HeldPath(work_.get()) + "/" + kPictureName},
                    &pipe_, error);
   broken_ = false;
   if (encoder_ > 0) return true;
@@ -215,9 +229,9 @@ bool VideoRecorder::Stop(std::string& error) {
                                "error",
                                "-y",
                                "-i",
-                               picture_file_.string(),
+                               HeldPath(work_.get()) + "/" + kPictureName,
                                "-i",
-                               sound_file_.string(),
+                               HeldPath(work_.get()) + "/" + kSoundName,
                                "-map",
                                "0:v",
                                "-map",
@@ -230,9 +244,20 @@ bool VideoRecorder::Stop(std::string& error) {
                                "192k",
                                "-aspect",
                                "4:3",
-                               file_.string()},
+                               HeldPath(work_.get()) + "/" + place_->name()},
                               nullptr, error);
     ok = muxer > 0 && Finished(muxer, "putting picture and sound together", error);
+  }
+  // Into place, unless its name has come to lead into the data folder meanwhile.
+  if (ok && place_->LandsInGuarded()) {
+    error = "it came to lead into the data folder during the run; left as it is";
+    ok = false;
+  }
+  if (ok && (!Synced(work_.get(), place_->name()) ||
+             renameat(work_.get(), place_->name().c_str(), place_->folder(),
+                      place_->name().c_str()) != 0)) {
+    error = std::strerror(errno);
+    ok = false;
   }
   RemoveTemporaryFiles();
   return ok;

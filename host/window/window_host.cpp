@@ -140,6 +140,7 @@ class Session : public pc::MachineHost {
   host::WavFile sound_recording_;
   bool recording_sound_ = false;
   std::filesystem::path sound_file_;
+  CaptureFolder capture_{options_.capture_dir};
   VideoRecorder video_;
 
   // The window thread's own.
@@ -250,7 +251,7 @@ void Session::DoHotkey(Hotkey hotkey) {
         std::lock_guard lock(mutex_);
         frame = latest_;
       }
-      const auto files = WriteScreenshot(options_.capture_dir, frame, error);
+      const auto files = capture_.WriteScreenshot(frame, error);
       if (files.empty()) {
         Report("screenshot not written: " + error);
       } else {
@@ -261,13 +262,13 @@ void Session::DoHotkey(Hotkey hotkey) {
     case Hotkey::kSoundRecording: {
       std::lock_guard lock(mutex_);
       if (!recording_sound_) {
-        const auto files = NextCaptureFiles(options_.capture_dir, "audio", {".wav"}, error);
+        const auto files = capture_.Next("audio", {".wav"}, error);
         if (files.empty()) {
           Report("sound recording not started: " + error);
           break;
         }
-        sound_file_ = files[0];
-        if (!sound_recording_.Open(sound_file_, options_.sound_rate_hz, error)) {
+        sound_file_ = files[0].file();
+        if (!sound_recording_.Open(files[0], options_.sound_rate_hz, error)) {
           Report("sound recording not started: " + error);
           break;
         }
@@ -286,11 +287,11 @@ void Session::DoHotkey(Hotkey hotkey) {
     case Hotkey::kVideo: {
       std::lock_guard lock(mutex_);
       if (!video_.recording()) {
-        const auto files = NextCaptureFiles(options_.capture_dir, "video", {".mp4"}, error);
+        const auto files = capture_.Next("video", {".mp4"}, error);
         if (files.empty() || !video_.Start(files[0], options_.sound_rate_hz, error)) {
           Report("video not started: " + error);
         } else {
-          Report("recording video into " + files[0].string());
+          Report("recording video into " + files[0].file().string());
         }
       } else if (video_.Stop(error)) {
         Report("video written");

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "host/launcher.h"
+#include "host/output_place.h"
 #include "tests/host/host_fixture.h"
 #include "tests/host/test_program.h"
 
@@ -120,6 +125,90 @@ TEST_F(DataFolderTest, ResetPutsTheBuiltFilesBackAndKeepsOthers) {
   EXPECT_EQ(Read(user_ / "MINE.S3M"), "the user's own song");
 }
 
+// A link at a data file's name is replaced by the file; what it led to is left alone, and a
+// dangling one creates nothing where it pointed.
+TEST_F(DataFolderTest, ResetReplacesLinksAndLeavesTheirTargetsAlone) {
+  ASSERT_TRUE(Prepare());
+  Write(dir() / "outside.txt", "outside");
+  fs::remove(user_ / "VELDRIN.CFG");
+  fs::create_symlink(dir() / "outside.txt", user_ / "VELDRIN.CFG");
+  fs::remove(user_ / "SMENU.PCX");
+  fs::create_symlink(dir() / "nowhere.pcx", user_ / "SMENU.PCX");
+  ASSERT_TRUE(Prepare(true));
+  EXPECT_EQ(Read(dir() / "outside.txt"), "outside");
+  EXPECT_FALSE(fs::exists(dir() / "nowhere.pcx"));
+  for (const char* name : {"VELDRIN.CFG", "SMENU.PCX"}) {
+    EXPECT_FALSE(fs::is_symlink(user_ / name)) << name;
+    EXPECT_EQ(Read(user_ / name), Read(built_ / name)) << name;
+  }
+}
+
+// A child fills the folder and is ended at its nth write; what it leaves is each data file
+// whole or not there (and temporary files DOS cannot name), and the next run completes it.
+TEST_F(DataFolderTest, AKillAtAnyWriteOfTheFillingLeavesNoShortFile) {
+  Write(built_ / "BIG.DAT", std::string(200'000, 'b'));  // several writes
+  for (int kill_at = 1;; ++kill_at) {
+    SCOPED_TRACE(kill_at);
+    fs::remove_all(user_);
+    fs::create_directories(user_);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int writes = 0;
+      const pc::UniqueFd folder(open(user_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      std::ostringstream ignored;
+      host::FillUserDataDir(folder, user_, built_, false, true, ignored, [&] {
+        if (++writes == kill_at) _exit(9);
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    for (const auto& entry : fs::directory_iterator(user_)) {
+      const std::string name = entry.path().filename().string();
+      if (host::IsTemporaryName(name)) continue;
+      EXPECT_EQ(Read(entry.path()), Read(built_ / name)) << name;
+    }
+    ASSERT_TRUE(Prepare());
+    for (const char* name : {"VELDRIN.CFG", "SMENU.PCX", "veldrin.s3m", "BIG.DAT"}) {
+      EXPECT_EQ(Read(user_ / name), Read(built_ / name)) << name;
+    }
+    if (WEXITSTATUS(status) == 0) break;  // ended by itself: every write has been a kill point
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+  }
+}
+
+TEST_F(DataFolderTest, AnEmptyFileWhereTheBuiltOneIsNotIsNamedWithTheRemedy) {
+  ASSERT_TRUE(Prepare());
+  Write(user_ / "SMENU.PCX", "");
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(err_.str(), "veldrin: SMENU.PCX in " + user_.string() +
+                            " is empty, the built one is not: --reset-data puts the built data "
+                            "files back\n");
+}
+
+// Leftovers of writes cut short: removed at the start under the lock, whatever PID wrote them
+// (a container's runs all have the same few PIDs); names DOS can see are never taken for them.
+TEST(TemporaryNameTest, LeftoversAreKnownByTheirFormOnly) {
+  const std::string ours = host::TemporaryName("VELDRIN.CFG");
+  const struct {
+    std::string name;
+    bool temporary;
+  } cases[] = {
+      {ours, true},
+      {".VELDRIN.CFG.new-" + std::to_string(getpid()) + "-0", true},  // an earlier version's
+      {".VELDRIN.CFG.new-0123456789abcdef", true},
+      {"VELDRIN.CFG", false},
+      {".VELDRIN.CFG", false},
+      {".notes.part-1", false},
+      {".x.new-12-ab", false},
+      {"A.NEW-1-2", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::IsTemporaryName(c.name), c.temporary) << c.name;
+  EXPECT_NE(ours, host::TemporaryName("VELDRIN.CFG"));
+}
+
 TEST_F(DataFolderTest, WithoutBuiltFilesAnExistingFolderRunsAndNoFolderCannot) {
   std::ostringstream err;
   EXPECT_FALSE(host::PrepareUserDataDir(user_, std::nullopt, false, err));
@@ -205,6 +294,23 @@ TEST_F(UserFolderLaunchTest, ResetDataRunsFromTheUsersFolderAndExcludesData) {
   EXPECT_EQ(Read(dir() / "cwd/VELDRIN.CFG"), "the current directory's");
 
   EXPECT_EQ(Launch({"--headless", "--reset-data", "--data", Path("data")}), 2);
+}
+
+TEST_F(UserFolderLaunchTest, LeftoversOfAnEarlierRunAreRemovedAtTheStart) {
+  const fs::path user = dir() / "home/.local/share/veldrin";
+  EXPECT_EQ(Launch({"--headless"}), 0);
+  const std::string orphan = ".VELDRIN.CFG.new-" + std::to_string(getpid()) + "-0";
+  Write(user / orphan, "cut short");
+  Write(user / host::TemporaryName("SMENU.PCX"), "cut short");
+  Write(user / ".notes.txt", "the user's");
+  EXPECT_EQ(Launch({"--headless"}), 0) << err_.str();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(user)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{".notes.txt", "SMENU.PCX", "VELDRIN.CFG", "veldrin.s3m"}));
 }
 
 TEST_F(UserFolderLaunchTest, HelpNamesTheFolder) {

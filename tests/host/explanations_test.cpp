@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -82,6 +88,46 @@ TEST(ExplanationsTest, ARefusedRequestNamesWhatWasAskedWhatWasFreeAndWhatMemGive
             "is: the program needs less.");
 }
 
+// Where the host refused the write, its reason names the cause and the remedy: the folder's
+// permissions (with the user), a read-only file system, a full disk or quota, or the system's
+// own words; what DOS saw itself (read-only, a directory, missing) stands whatever the host said.
+TEST(ExplanationsTest, AWriteTheHostRefusedNamesTheHostsReason) {
+  const std::string start = "The program could not write back VELDRIN.CFG in /d: it ";
+  const std::string middle = ", so what it saved there (its settings) was not saved: ";
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const struct {
+    Why why;
+    int host_errno;
+    std::string reason, remedy;
+  } cases[] = {
+      {Why::kRefused, EACCES,
+       "cannot be written (the folder's permissions do not let this user write there)",
+       "let the user " + std::string(user->pw_name) + " write in /d (or run as its owner)"},
+      {Why::kWriteFailed, EPERM,
+       "cannot be written (the folder's permissions do not let this user write there)",
+       "let the user " + std::string(user->pw_name) + " write in /d (or run as its owner)"},
+      {Why::kRefused, EROFS, "cannot be written (the folder is on a file system mounted read-only)",
+       "mount it writable, or run from a folder on a writable one with --data"},
+      {Why::kWriteFailed, ENOSPC, "could not be written: the disk is full",
+       "make room on the disk"},
+      {Why::kWriteFailed, EDQUOT, "could not be written: the disk quota is used up",
+       "make room within the quota"},
+      {Why::kWriteFailed, EIO, std::string("could not be written (") + std::strerror(EIO) + ")",
+       "check the disk"},
+      {Why::kWriteFailed, 0, "could not be written to", "check the disk"},
+      {Why::kReadOnly, EACCES, "is read-only", "make it writable"},
+      {Why::kMissing, ENOENT, "is missing",
+       "put the file back (without --data, --reset-data does)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host_errno);
+    const host::FileNotSaved record{"VELDRIN.CFG", c.why, "/d", c.host_errno};
+    EXPECT_EQ(host::LauncherWords(host::Explanation{record}),
+              start + c.reason + middle + c.remedy + ".");
+  }
+}
+
 TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
   struct Case {
     Observation observation;
@@ -101,6 +147,20 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
        "The program read SMENU.PCX, 3.2 MB, far more than a picture holds (at most 1 MB): it is "
        "probably not the file meant; put the right one in " +
            folder + "."},
+      {pc::FileShort{"VELDRIN.CFG", 0, 1},
+       "The program read 1 byte from the start of VELDRIN.CFG, but it holds nothing: it went on "
+       "with what its memory held in place of the rest, so it may show, play or set up "
+       "something else than meant; put the whole file in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
+      {pc::FileShort{"NOTTABLE.SB", 10, 216},
+       "The program read 216 bytes from the start of NOTTABLE.SB, but it holds 10 bytes: it "
+       "went on with what its memory held in place of the rest, so it may show, play or set up "
+       "something else than meant; put the whole file in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
+      {pc::FileNotOfKind{"SPRITES.PCX", "picture"},
+       "The program read SPRITES.PCX as a picture, but it is none (it lacks what every picture "
+       "starts with); put the right one in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
       {pc::FileNotWritten{"VELDRIN.CFG", Why::kReadOnly},
        "The program could not write back VELDRIN.CFG in " + folder +
            ": it is read-only, so what it saved there (its settings) was not saved: make "

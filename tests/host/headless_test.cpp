@@ -27,8 +27,8 @@ class HeadlessTest : public HostTest {
     RecorderRun(const std::string& data, const host::LaunchOptions& options, std::ostream& out,
                 std::ostream& err)
         : machine(Config(data)),
-          sound(options.wav),
-          console(out, options.console),
+          sound(options),
+          console(out, options),
           lines(err),
           recorder(machine, options, host::RunSinks{frames, sound, console, lines}) {}
     static pc::MachineConfig Config(const std::string& data) {
@@ -223,10 +223,20 @@ TEST_F(HeadlessTest, TheLaunchersSinksKeepNoSoundOrConsoleButStreamThemIntoTheir
   for (int i = 0; i < 64; ++i) recorder.OnSound(block, 45455);
   for (int i = 0; i < 100'000; ++i) recorder.OnConsole('A');
   // Four megabytes of sound and 100,000 console bytes are on their way to the files before the
-  // run ends (all but what the C library buffers).
-  EXPECT_GE(std::filesystem::file_size(Path("stream.wav")), 64u << 16);
-  EXPECT_GE(std::filesystem::file_size(Path("stream.con")), 90'000u);
+  // run ends (all but what the C library buffers), under temporary names until then.
+  const auto partial = [this](const std::string& name) -> uintmax_t {
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      if (entry.path().filename().string().starts_with("." + name + ".part-")) {
+        return entry.file_size();
+      }
+    }
+    return 0;
+  };
+  EXPECT_GE(partial("stream.wav"), 64u << 16);
+  EXPECT_GE(partial("stream.con"), 90'000u);
+  EXPECT_FALSE(std::filesystem::exists(Path("stream.wav")));
   const host::Recorder::Outcome outcome = recorder.Finish();
+  EXPECT_EQ(partial("stream.wav") + partial("stream.con"), 0u);
   EXPECT_TRUE(outcome.written && outcome.complete) << err.str();
   const std::string wav = Read(Path("stream.wav"));
   ASSERT_EQ(wav.size(), 44u + (64u << 16));

@@ -108,6 +108,41 @@ TEST(OptionsTest, BadOptionsGiveStatusTwoAndOneLine) {
   }
 }
 
+// Every numeric value out of its range, negative or not a number at all gets the launcher's own
+// sentence with the range, whatever the option (a value that starts with '-' included, which
+// the command line parser would otherwise take for an option of its own).
+TEST(OptionsTest, EveryNumericValueOutOfRangeGetsOurSentence) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--max-frames", "-5"}, "--max-frames: '-5' is not a number from 1 to 18446744073709551615"},
+      {{"--max-frames=-5"}, "--max-frames: '-5' is not a number from 1 to 18446744073709551615"},
+      {{"--max-frames", "0"}, "--max-frames: '0' is not a number from 1 to 18446744073709551615"},
+      {{"--max-frames", "18446744073709551616"},
+       "--max-frames: '18446744073709551616' is not a number from 1 to 18446744073709551615"},
+      {{"--screenshot", "-5:a.png"},
+       "--screenshot: '-5' is not a number from 1 to 18446744073709551614"},
+      {{"--mem", "-1"}, "--mem: '-1' is not a number from 64 to 640"},
+      {{"--mem", "641"}, "--mem: '641' is not a number from 64 to 640"},
+      {{"--mem", "1e3"}, "--mem: '1e3' is not a number from 64 to 640"},
+      {{"--audio-buffer", "-3"}, "--audio-buffer: '-3' is not a number from 5 to 500"},
+      {{"--audio-buffer", "501"}, "--audio-buffer: '501' is not a number from 5 to 500"},
+      {{"--window-size", "-1x480"}, "--window-size: '-1' is not a number from 640 to 16384"},
+      {{"--window-size", "640x-480"}, "--window-size: '-480' is not a number from 480 to 16384"},
+      {{"--window-size", "16385x480"}, "--window-size: '16385' is not a number from 640 to 16384"},
+      {{"--sb", "-220,5,1"}, "--sb: '-220' is not a hex number from 0 to FFF0"},
+      {{"--sb", "220,-5,1"}, "--sb: '-5' is not a number from 2 to 7"},
+      {{"--sb", "220,5,-1"}, "--sb: '-1' is not a number from 0 to 3"},
+  };
+  for (const auto& c : cases) {
+    LaunchOptions options;
+    std::string err;
+    EXPECT_EQ(Parse(c.args, options, &err), 2);
+    EXPECT_EQ(err, "veldrin: " + c.line + " (see --help)\n");
+  }
+}
+
 TEST(OptionsTest, HelpIsMadeFromTheTable) {
   LaunchOptions options;
   std::ostringstream out, err;

@@ -94,6 +94,65 @@ TEST_F(OutputChecksTest, OutputsInTheDataFolderAreRefusedAndUnwritableOnesFailTh
   EXPECT_FALSE(fs::exists(dir() / "data" / "NEW.WAV"));
 }
 
+// Two outputs on one file would leave only the one written last; devices are streams to share.
+TEST_F(OutputChecksTest, TwoOutputsNamingOneFileAreRefused) {
+  Write(dir() / "out" / "there.txt", "there");
+  fs::create_symlink("there.txt", dir() / "out" / "there-link.txt");
+  const struct {
+    std::vector<std::string> outputs;  // names under the test's folder, "/dev/..." as they are
+    int status;
+  } cases[] = {
+      {{"--wav", "out/x", "--console", "out/x"}, 2},              // a new name twice
+      {{"--wav", "out/x", "--screenshot", "5:out/../out/x"}, 2},  // two spellings of it
+      {{"--screenshot", "5:out/a.png", "--screenshot", "9:out/a.png"}, 2},
+      {{"--console", "out/there.txt", "--wav", "out/there-link.txt"}, 2},  // through a link
+      {{"--console", "out/hard.txt", "--wav", "out/x"}, 2},  // refused as a data file alone
+      {{"--wav", "/dev/null", "--console", "/dev/null"}, 0},
+      {{"--wav", "out/x.wav", "--console", "out/x.con"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--headless", "--data", Path("data")};
+    std::string shown;
+    for (size_t i = 0; i < c.outputs.size(); i += 2) {
+      std::string value = c.outputs[i + 1];
+      const size_t colon = value.find(':');
+      const std::string file = colon == std::string::npos ? value : value.substr(colon + 1);
+      if (!file.starts_with("/dev/")) {
+        value = (colon == std::string::npos ? "" : value.substr(0, colon + 1)) + Path(file);
+      }
+      args.insert(args.end(), {c.outputs[i], value});
+      shown += c.outputs[i] + " " + value + " ";
+    }
+    SCOPED_TRACE(shown);
+    std::ostringstream out, err;
+    EXPECT_EQ(host::Launch(args, TestProgram(), out, err), c.status);
+    const std::string errors = err.str();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.status == 0 ? 0 : 1) << errors;
+    EXPECT_EQ(out.str().empty(), c.status != 0);
+  }
+  EXPECT_EQ(Read(dir() / "out" / "there.txt"), "there");
+}
+
+// The window's captures never go into the data folder; a headless run makes none.
+TEST_F(OutputChecksTest, AWindowsCaptureFolderInTheDataFolderIsRefused) {
+  for (const char* folder : {"data", "data/SUB", "data/NEW", "out/data-link/NEW"}) {
+    SCOPED_TRACE(folder);
+    std::ostringstream out, err;
+    EXPECT_EQ(host::Launch({"--data", Path("data"), "--capture-dir", Path(folder)}, TestProgram(),
+                           out, err),
+              2);
+    EXPECT_NE(err.str().find("--capture-dir " + Path(folder) + ": that is in the data folder"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(out.str().empty());
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(host::Launch({"--headless", "--data", Path("data"), "--capture-dir", Path("data")},
+                         TestProgram(), out, err),
+            0)
+      << err.str();
+}
+
 TEST_F(OutputChecksTest, AnOutputThatFailsWhileWrittenFailsTheRunWhateverEndedIt) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const char* flag : {"--wav", "--console"}) {

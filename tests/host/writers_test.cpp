@@ -26,11 +26,17 @@ pc::Frame TestFrame(int width, int height) {
   return frame;
 }
 
+// A PNG at file's place, held as the launcher holds its outputs' places.
+bool WritePngAt(const std::string& file, const pc::Frame& frame, std::string& error) {
+  const std::optional<host::OutputPlace> place = host::OutputPlace::Hold(file, error);
+  return place && host::WritePng(*place, frame, error);
+}
+
 TEST_F(WritersTest, PngIsIndexedWithTheDacScaledToEightBits) {
   for (const auto& [width, height] : {std::pair{320, 200}, std::pair{640, 400}}) {
     const pc::Frame frame = TestFrame(width, height);
     std::string error;
-    ASSERT_TRUE(host::WritePng(Path("f.png"), frame, error)) << error;
+    ASSERT_TRUE(WritePngAt(Path("f.png"), frame, error)) << error;
     const IndexedPng png = ReadIndexedPng(Path("f.png"));
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, width);
@@ -55,12 +61,12 @@ TEST(DacScaleTest, SixBitLevelsSpanTheEightBitRange) {
 
 TEST_F(WritersTest, PngFailuresAreReported) {
   std::string error;
-  EXPECT_FALSE(host::WritePng(Path("missing-dir/f.png"), TestFrame(320, 200), error));
+  EXPECT_FALSE(WritePngAt(Path("missing-dir/f.png"), TestFrame(320, 200), error));
   EXPECT_FALSE(error.empty());
   pc::Frame broken = TestFrame(320, 200);
   broken.pixels.resize(100);
   error.clear();
-  EXPECT_FALSE(host::WritePng(Path("broken.png"), broken, error));
+  EXPECT_FALSE(WritePngAt(Path("broken.png"), broken, error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -3,9 +3,12 @@
 // see each other's writes at once, as DOS showed them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "tests/platform/dos_fixture.h"
 
@@ -103,6 +106,83 @@ TEST_F(DosDurableTest, AWriteThroughALinkInsideReplacesTheFileItLeadsTo) {
   ASSERT_FALSE(Close(handle).carry);
   EXPECT_TRUE(fs::is_symlink(dir() / "VELDRIN.CFG"));
   EXPECT_EQ(ReadHostFile("sub/real.cfg"), "NEW2");
+}
+
+// A write-back the host refuses is observed with the host's reason, for the explanation to
+// name (the folder gone: no temporary file can be made in it).
+TEST_F(DosDurableTest, AWriteBackTheHostRefusedIsObservedWithItsErrno) {
+  WriteHostFile("VELDRIN.CFG", "old1");
+  const uint16_t handle = Open("VELDRIN.CFG", 2).ax;
+  PutBuffer("NEW2");
+  ASSERT_EQ(Transfer(0x40, handle, 4).ax, 4);
+  fs::remove_all(dir());
+  EXPECT_TRUE(Close(handle).carry);
+  const pc::FileNotWritten wanted{"VELDRIN.CFG", pc::FileNotWritten::Why::kWriteFailed, ENOENT};
+  bool seen = false;
+  for (const pc::Observation& o : machine().observations().all()) {
+    seen = seen || o == pc::Observation{wanted};
+  }
+  EXPECT_TRUE(seen);
+}
+
+// A read the file cannot fill is observed with how far the program read: a file cut short or
+// empty. Reads the file fills are not, however many.
+TEST_F(DosDurableTest, AReadTheFileCannotFillIsObservedWithHowFarTheProgramRead) {
+  const auto shorts = [this] {
+    std::vector<pc::FileShort> seen;
+    for (const pc::Observation& o : machine().observations().all()) {
+      if (const auto* s = std::get_if<pc::FileShort>(&o)) seen.push_back(*s);
+    }
+    return seen;
+  };
+  WriteHostFile("WHOLE.CFG", "1234");
+  uint16_t handle = Open("WHOLE.CFG", 0).ax;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(Transfer(0x3F, handle, 1).ax, 1);
+  ASSERT_FALSE(Close(handle).carry);
+  EXPECT_TRUE(shorts().empty());
+
+  WriteHostFile("CUT.CFG", "1");
+  handle = Open("CUT.CFG", 0).ax;
+  ASSERT_EQ(Transfer(0x3F, handle, 1).ax, 1);
+  ASSERT_EQ(Transfer(0x3F, handle, 3).ax, 0);
+  ASSERT_FALSE(Close(handle).carry);
+  EXPECT_EQ(shorts(), (std::vector<pc::FileShort>{{"CUT.CFG", 1, 4}}));
+}
+
+// A machine given its folder opened already (as the launcher opens, locks and checks it) uses
+// that folder for reads and saves, whatever its path names by the time the machine is built.
+class HeldFolderTest : public DosTest {
+ protected:
+  HeldFolderTest() : DosTest(Holding()) {}
+  ~HeldFolderTest() override { fs::remove_all(Held()); }
+  static fs::path Held() {
+    return fs::temp_directory_path() / ("veldrin-held-folder-" + std::to_string(getpid()));
+  }
+  static pc::MachineConfig Holding() {
+    fs::remove_all(Held());
+    fs::create_directories(Held());
+    std::ofstream(Held() / "VELDRIN.CFG", std::ios::binary) << "held";
+    pc::MachineConfig config;
+    config.data_folder = std::make_shared<const pc::UniqueFd>(
+        open(Held().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return config;
+  }
+};
+
+TEST_F(HeldFolderTest, ReadsAndSavesGoToTheFolderItWasGivenNotTheOneItsPathNames) {
+  WriteHostFile("VELDRIN.CFG", "path");
+  const uint16_t handle = Open("VELDRIN.CFG", 2).ax;
+  ASSERT_EQ(Transfer(0x3F, handle, 4).ax, 4);
+  EXPECT_EQ(BufferText(4), "held");
+  ASSERT_FALSE(Seek(handle, 0, 0).carry);
+  PutBuffer("SAVE");
+  ASSERT_EQ(Transfer(0x40, handle, 4).ax, 4);
+  ASSERT_FALSE(Close(handle).carry);
+  std::ifstream in(Held() / "VELDRIN.CFG", std::ios::binary);
+  std::string saved;
+  in >> saved;
+  EXPECT_EQ(saved, "SAVE");
+  EXPECT_EQ(ReadHostFile("VELDRIN.CFG"), "path");
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ pc::MachineConfig CardAt(uint16_t port, uint8_t irq, uint8_t dma) {
 const std::vector<pc::FileKind> kKinds = {
     {{"PCX", "BMP"}, "picture", 1 << 20},
     {{"TXT", "CFG"}, "text", 256 << 10},
+    {{"S3M"}, "module", 4 << 20, {'S', 'C', 'R', 'M'}, 44},
+    {{"PIC"}, "marked picture", 1 << 20, {0x0A}, 0},
 };
 
 TEST(KindOfTest, AFileIsOfTheKindOfItsExtensionInAnyCaseAndWithoutAFolder) {
@@ -189,6 +191,23 @@ TEST_F(DosObservationTest, AFileFarLargerThanItsKindIsSeenWhenOpenedToRead) {
   EXPECT_EQ(
       seen(),
       (std::vector<Observation>{pc::FileOversized{"BIG.PCX", big.size(), 1 << 20, "picture"}}));
+}
+
+// A file opened to read without the bytes its kind starts with (at their offset) is seen once;
+// one too short to hold them as well.
+TEST_F(DosObservationTest, AFileWithoutItsKindsMarkIsSeenWhenOpenedToRead) {
+  std::string module(96, '\0');
+  module.replace(44, 4, "SCRM");
+  WriteHostFile("GOOD.S3M", module);
+  WriteHostFile("GOOD.PIC", "\x0A rest");
+  WriteHostFile("BAD.S3M", std::string(96, 'x'));
+  WriteHostFile("EMPTY.PIC", "");
+  for (const char* name : {"GOOD.S3M", "GOOD.PIC"}) Close(Open(name, 0).ax);
+  Close(Open("BAD.S3M", 1).ax);  // opened only to write: nothing is read
+  EXPECT_TRUE(seen().empty());
+  for (const char* name : {"BAD.S3M", "EMPTY.PIC", "BAD.S3M"}) Close(Open(name, 0).ax);
+  EXPECT_EQ(seen(), (std::vector<Observation>{pc::FileNotOfKind{"BAD.S3M", "module"},
+                                              pc::FileNotOfKind{"EMPTY.PIC", "marked picture"}}));
 }
 
 TEST_F(DosObservationTest, AFileToWriteSaysWhyItCannotBeWritten) {

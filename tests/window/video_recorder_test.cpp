@@ -44,7 +44,8 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
 
   window::VideoRecorder recorder;
   std::string error;
-  ASSERT_TRUE(recorder.Start(dir / "run.mp4", 45455, error)) << error;
+  ASSERT_TRUE(recorder.Start(*host::OutputPlace::Hold(dir / "run.mp4", error), 45455, error))
+      << error;
   pc::Frame frame;
   frame.width = 320;
   frame.height = 200;
@@ -69,6 +70,47 @@ TEST(VideoRecorderTest, ItsTemporaryFilesHaveNamesOfTheirOwnAndNothingElseIsTouc
   fs::remove_all(dir);
 }
 
+// The recorder's files are in a folder of its own, never at the video's name, so a link planted
+// there while it records is never written through; one that leads into the data folder fails
+// the video and stays as it is.
+TEST(VideoRecorderTest, ALinkPlantedAtTheVideoWhileItRecordsIsNeverWrittenThrough) {
+  if (window::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
+  const fs::path dir = fs::temp_directory_path() / ("veldrin-planted-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "data" / "VELDRIN.CFG") << "settings";
+  std::ofstream(dir / "elsewhere.txt") << "kept";
+  const auto data = std::make_shared<const pc::UniqueFd>(
+      open((dir / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  pc::Frame frame;
+  frame.width = 320;
+  frame.height = 200;
+  frame.pixels.assign(320 * 200, 1);
+  for (const char* target : {"data/VELDRIN.CFG", "elsewhere.txt"}) {
+    SCOPED_TRACE(target);
+    std::string error;
+    std::optional<host::OutputPlace> place =
+        host::OutputPlace::Hold(dir / "out" / "run.mp4", error);
+    ASSERT_TRUE(place) << error;
+    place->Guard(data);
+    window::VideoRecorder recorder;
+    ASSERT_TRUE(recorder.Start(*place, 45455, error)) << error;
+    for (int i = 0; i < 10; ++i) recorder.AddFrame(frame);
+    fs::create_symlink(dir / target, dir / "out" / "run.mp4");
+    const bool into_data = target == std::string("data/VELDRIN.CFG");
+    EXPECT_EQ(recorder.Stop(error), !into_data) << error;
+    EXPECT_EQ(fs::is_symlink(dir / "out" / "run.mp4"), into_data);
+    EXPECT_EQ(Names(dir / "out"), std::set<std::string>{"run.mp4"});
+    fs::remove(dir / "out" / "run.mp4");
+  }
+  std::ifstream settings(dir / "data" / "VELDRIN.CFG"), kept(dir / "elsewhere.txt");
+  std::stringstream text;
+  text << settings.rdbuf() << kept.rdbuf();
+  EXPECT_EQ(text.str(), "settingskept");
+  fs::remove_all(dir);
+}
+
 // The sound of a video lasts as long as its picture, at whatever rate the card played.
 TEST(VideoRecorderTest, ItsSoundKeepsTimeWithThePictureAtTheCardsRate) {
   if (window::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
@@ -84,7 +126,7 @@ TEST(VideoRecorderTest, ItsSoundKeepsTimeWithThePictureAtTheCardsRate) {
     const fs::path video = dir / ("run-" + std::to_string(rate_hz) + ".mp4");
     window::VideoRecorder recorder;
     std::string error;
-    ASSERT_TRUE(recorder.Start(video, 45455, error)) << error;
+    ASSERT_TRUE(recorder.Start(*host::OutputPlace::Hold(video, error), 45455, error)) << error;
     // Two seconds: 140 frames, and the bytes the card plays meanwhile at rate_hz.
     const std::vector<uint8_t> sound(rate_hz / 70, 0xC0);
     for (int i = 0; i < 140; ++i) {

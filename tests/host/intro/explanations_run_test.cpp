@@ -233,6 +233,34 @@ TEST_F(ExplanationsRunTest, TheFileAnExplanationNamesPutRightGivesARunThatSaysNo
        [&] {
          fs::copy_file(VELDRIN_DATA_DIR "/SMENU.PCX", menu, fs::copy_options::overwrite_existing);
        }},
+      {"empty settings",
+       [&] { fs::resize_file(settings, 0); },
+       {"from the start of VELDRIN.CFG, but it holds nothing",
+        "put the whole file in " + data().string()},
+       [&] {
+         fs::copy_file(VELDRIN_DATA_DIR "/VELDRIN.CFG", settings,
+                       fs::copy_options::overwrite_existing);
+       }},
+      {"cut note table",
+       [&] { fs::resize_file(data() / "NOTTABLE.SB", 10); },
+       {"NOTTABLE.SB, but it holds 10 bytes", "put the whole file in " + data().string()},
+       [&] {
+         fs::copy_file(VELDRIN_DATA_DIR "/NOTTABLE.SB", data() / "NOTTABLE.SB",
+                       fs::copy_options::overwrite_existing);
+       }},
+      {"empty sprites",
+       [&] { fs::resize_file(data() / "SPRITES.PCX", 0); },
+       {"read SPRITES.PCX as a picture, but it is none", "put the right one in " + data().string()},
+       [&] {
+         fs::copy_file(VELDRIN_DATA_DIR "/SPRITES.PCX", data() / "SPRITES.PCX",
+                       fs::copy_options::overwrite_existing);
+       }},
+      {"not a picture",
+       [&] { std::ofstream(menu, std::ios::binary) << "a text in the picture's place"; },
+       {"read smenu.pcx as a picture, but it is none"},
+       [&] {
+         fs::copy_file(VELDRIN_DATA_DIR "/SMENU.PCX", menu, fs::copy_options::overwrite_existing);
+       }},
       {"read-only settings",
        [&] { fs::permissions(settings, kWrite, fs::perm_options::remove); },
        {"could not write back VELDRIN.CFG in " + data().string(), "read-only", "make it writable"},

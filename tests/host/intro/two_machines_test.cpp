@@ -61,8 +61,8 @@ class TwoMachinesTest : public HostTest {
     Outputs run;
     Pictures pictures(run);
     std::ostringstream out, err;
-    host::WavSink sound(options.wav);
-    host::ConsoleSink console(out, options.console);
+    host::WavSink sound(options);
+    host::ConsoleSink console(out, options);
     host::LineSink lines(err);
     run.status = host::RunRecorded(data, program::Veldrin(), nullptr, options,
                                    host::RunSinks{pictures, sound, console, lines}, err);
