@@ -44,18 +44,22 @@ function resume() {
   return performance.now() - start;
 }
 
-// Calls export name with its arguments, strings passed as UTF-8 C strings. Exports are called
-// directly, never through ccall, which would take a call made while the machine is suspended
-// for an asynchronous one.
+// Calls export name with its arguments. A string goes as two arguments, its UTF-8 bytes and
+// their number (a character that does not encode becomes U+FFFD, which the machine's side
+// refuses to read); null as a text not given (a null pointer). Exports are called directly,
+// never through ccall, which would take a call made while the machine is suspended for an
+// asynchronous one.
+const utf8 = new TextEncoder();
 function call(name, ...args) {
   const pointers = [];
-  const values = args.map((arg) => {
-    if (typeof arg !== 'string') return arg;
-    const size = M.lengthBytesUTF8(arg) + 1;
-    const p = M._malloc(size);
-    M.stringToUTF8(arg, p, size);
+  const values = args.flatMap((arg) => {
+    if (arg === null) return [0, 0];
+    if (typeof arg !== 'string') return [arg];
+    const bytes = utf8.encode(arg);
+    const p = M._malloc(bytes.length + 1);
+    M.HEAPU8.set(bytes, p);
     pointers.push(p);
-    return p;
+    return [p, bytes.length];
   });
   try {
     return M['_' + name](...values);
@@ -232,18 +236,19 @@ const stopWaiters = [];
 async function deterministic({ id, run, lenient }) {
   await stopSession();
   const { keys = '', maxFrames, captures = [], sb = '', mem = '' } = run || {};
+  const given = (value) => (value === undefined || value === null ? '' : String(value));
   const errors = text(
     call(
       'veldrin_deterministic_options',
-      String(keys ?? ''),
-      maxFrames === undefined || maxFrames === null || maxFrames === '' ? '' : String(maxFrames),
+      given(keys),
+      maxFrames === undefined || maxFrames === null ? null : String(maxFrames),
       (Array.isArray(captures) ? captures : [captures]).join(','),
-      String(sb ?? ''),
-      String(mem ?? ''),
+      given(sb),
+      given(mem),
     ),
-  );
-  if (errors && !lenient) {
-    postMessage({ type: 'result', id, error: errors.replace(/\n/g, '; ') });
+  ).replace(/\n/g, '; ');
+  if (M._veldrin_deterministic_refused() || (errors && !lenient)) {
+    postMessage({ type: 'result', id, error: errors });
     return;
   }
   running = 'deterministic';
@@ -274,7 +279,7 @@ async function deterministic({ id, run, lenient }) {
   };
   const transfer = [result.sound.buffer, result.console.buffer];
   for (const f of frames) transfer.push(f.pixels.buffer, f.palette.buffer);
-  postMessage({ type: 'result', id, result, notes: errors ? errors.replace(/\n/g, '; ') : '' }, transfer);
+  postMessage({ type: 'result', id, result, notes: errors }, transfer);
 }
 
 const handlers = {
