@@ -58,6 +58,26 @@ function browserTicks() {
   return byKind;
 }
 
+// user + system CPU ticks of the threads chromium names DedicatedWorker (the page has one, the
+// machine's) in the renderers below this process.
+function workerThreadTicks() {
+  let ticks = 0;
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes('--type=renderer')) continue;
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        if (!fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'latin1').startsWith('DedicatedWorker')) continue;
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        ticks += Number(fields[11]) + Number(fields[12]);
+      }
+    } catch {
+      // ended meanwhile, or another user's
+    }
+  }
+  return ticks;
+}
+
 // Per cent of one core that each kind of process used between two browserTicks() and in all.
 function cpuShares(before, after, seconds) {
   const shares = {};
@@ -119,13 +139,21 @@ async function menuCpu(server) {
     await waitForState(page, 'running', 10_000);
     if (!(await waitForScreen(page, menu, 60_000))) throw new Error('the menu never showed');
     const t0 = browserTicks();
+    const w0 = workerThreadTicks();
     const s0 = await stats(page);
-    await new Promise((resolve) => setTimeout(resolve, kSitSeconds * 1000));
+    // The page's own figure each second, beside the worker thread's CPU over the whole sit.
+    const figures = [];
+    for (let i = 0; i < kSitSeconds; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      figures.push((await stats(page)).cpuMsPerSecond);
+    }
     const t1 = browserTicks();
+    const w1 = workerThreadTicks();
     const s1 = await stats(page);
     return {
       ...cpuShares(t0, t1, kSitSeconds),
-      pageCpuMsPerSecond: s1.cpuMsPerSecond,
+      pageCpuMsPerSecond: figures.reduce((a, b) => a + b, 0) / figures.length,
+      workerThreadMsPerSecond: ((w1 - w0) / ticksPerSecond / kSitSeconds) * 1000,
       underruns: s1.underruns - s0.underruns,
       audioClock: s1.audioClock,
     };
@@ -175,7 +203,8 @@ try {
     `chromium's CPU while the menu sits for ${kSitSeconds} s: ${cpu.total.toFixed(2)}% of one ` +
       `core (${Object.entries(cpu.shares)
         .map(([kind, share]) => `${kind} ${share.toFixed(2)}%`)
-        .join(', ')}; the page's own figure: ${cpu.pageCpuMsPerSecond.toFixed(1)} ms a second; ` +
+        .join(', ')}; the machine's worker thread ${cpu.workerThreadMsPerSecond.toFixed(1)} ms a second, ` +
+      `stats().cpuMsPerSecond ${cpu.pageCpuMsPerSecond.toFixed(1)} on average; ` +
       `audio clock: ${cpu.audioClock}; underruns: ${cpu.underruns})`,
   );
   const speed = await deterministicSpeed(server);

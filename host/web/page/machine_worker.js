@@ -25,8 +25,33 @@ let audioReport = { received: 0, bufferedBytes: 0, bufferedMs: 0, underruns: 0, 
 let audioBase = null; // the audio clock's time at the session's start
 const figures = { cpuMs: 0, windowStart: 0, cpuMsPerSecond: 0, longestSliceMs: 0 };
 
+// The worker's time: every event it handles goes through busy(), which adds the handler's
+// milliseconds to the second under way (the worker does nothing between events). An event's
+// time starts when it was made (its timeStamp, before its data is read), or when the worker
+// finished the one before if that was later.
+let lastEventEnd = 0;
+function busy(handler) {
+  return (event) => {
+    const now = performance.now();
+    const made = event && event.timeStamp > 0 && event.timeStamp <= now ? event.timeStamp : now;
+    const start = Math.max(made, lastEventEnd);
+    try {
+      handler(event);
+    } finally {
+      const end = performance.now();
+      lastEventEnd = end;
+      figures.cpuMs += end - start;
+      if (end - figures.windowStart >= 1000) {
+        figures.cpuMsPerSecond = (figures.cpuMs * 1000) / (end - figures.windowStart);
+        figures.cpuMs = 0;
+        figures.windowStart = end;
+      }
+    }
+  };
+}
+
 const yieldChannel = new MessageChannel();
-yieldChannel.port1.onmessage = () => resume();
+yieldChannel.port1.onmessage = busy(() => resume());
 
 function onMachineYield(resumeFunction) {
   resumeMachine = resumeFunction;
@@ -161,16 +186,8 @@ function forwardSound() {
 function tick(clockMs) {
   if (running !== 'session' || !resumeMachine) return;
   M._veldrin_session_clock(clockMs);
-  const slice = resume();
-  figures.cpuMs += slice;
-  figures.longestSliceMs = Math.max(figures.longestSliceMs, slice);
+  figures.longestSliceMs = Math.max(figures.longestSliceMs, resume());
   forwardSound();
-  const now = performance.now();
-  if (now - figures.windowStart >= 1000) {
-    figures.cpuMsPerSecond = (figures.cpuMs * 1000) / (now - figures.windowStart);
-    figures.cpuMs = 0;
-    figures.windowStart = now;
-  }
   sendScreen(false);
   sendExplanations();
 }
@@ -180,13 +197,13 @@ function startSession(port) {
   audioReport = { received: 0, bufferedBytes: 0, bufferedMs: 0, underruns: 0, time: 0 };
   audioBase = null;
   if (audioPort) {
-    audioPort.onmessage = (event) => {
+    audioPort.onmessage = busy((event) => {
       audioReport = event.data;
       if (audioBase === null) audioBase = audioReport.time;
       tick(audioReport.time - audioBase);
-    };
+    });
   }
-  figures.windowStart = performance.now();
+  Object.assign(figures, { cpuMs: 0, windowStart: performance.now(), cpuMsPerSecond: 0 });
   running = 'session';
   M._veldrin_session_clock(0); // the machine's time 0
   M.ccall('veldrin_session_run', 'number', [], [], { async: true }).then(
@@ -327,7 +344,7 @@ const handlers = {
   deterministic,
 };
 
-onmessage = (event) => {
+onmessage = busy((event) => {
   const handler = handlers[event.data.type];
   if (handler) handler(event.data);
-};
+});
