@@ -95,38 +95,40 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Milliseconds from the click's pointerdown to the first animation frame at which the machine
-// has shown a retrace, in a fresh page each time.
+// In a fresh page each time: the milliseconds from navigation to the module's ready (the
+// page's mark veldrin-ready), and from the click's pointerdown (the event's own time stamp) to
+// the first animation frame at which the machine has shown a retrace. The click comes a second
+// after ready, as a person's would.
 async function startToFirstFrame(server) {
-  const times = [];
+  const ready = [];
+  const firstFrame = [];
   for (let i = 0; i < kStarts; ++i) {
-    times.push(
-      await withBrowser({}, async (context) => {
-        const { page } = watchedPage(context);
-        await page.goto(server.url());
-        await page.evaluate(() => window.veldrin.ready);
-        await page.evaluate(() => {
-          window.firstFrameMs = new Promise((resolve) => {
-            addEventListener(
-              'pointerdown',
-              () => {
-                const gesture = performance.now();
-                const poll = () => {
-                  if (window.veldrin.stats().frames > 0) resolve(performance.now() - gesture);
-                  else requestAnimationFrame(poll);
-                };
-                requestAnimationFrame(poll);
-              },
-              { capture: true, once: true },
-            );
-          });
+    await withBrowser({}, async (context) => {
+      const { page } = watchedPage(context);
+      await page.goto(server.url());
+      await page.evaluate(() => window.veldrin.ready);
+      ready.push(await page.evaluate(() => performance.getEntriesByName('veldrin-ready')[0].startTime));
+      await page.waitForTimeout(1000);
+      await page.evaluate(() => {
+        window.firstFrameMs = new Promise((resolve) => {
+          addEventListener(
+            'pointerdown',
+            (event) => {
+              const poll = () => {
+                if (window.veldrin.stats().frames > 0) resolve(performance.now() - event.timeStamp);
+                else requestAnimationFrame(poll);
+              };
+              requestAnimationFrame(poll);
+            },
+            { capture: true, once: true },
+          );
         });
-        await page.click('#start');
-        return page.evaluate(() => window.firstFrameMs);
-      }),
-    );
+      });
+      await page.click('#start');
+      firstFrame.push(await page.evaluate(() => window.firstFrameMs));
+    });
   }
-  return times;
+  return { ready, firstFrame };
 }
 
 // The browser's CPU share (per cent of one core) while the menu sits, and the page's own view.
@@ -194,10 +196,10 @@ async function deterministicSpeed(server) {
 const server = await servePage();
 try {
   const starts = await startToFirstFrame(server);
-  console.log(
-    `start gesture to first frame over ${kStarts} starts: median ${median(starts).toFixed(1)} ms, ` +
-      `${Math.min(...starts).toFixed(1)} to ${Math.max(...starts).toFixed(1)} ms`,
-  );
+  const spread = (v) =>
+    `median ${median(v).toFixed(1)} ms, ${Math.min(...v).toFixed(1)} to ${Math.max(...v).toFixed(1)} ms`;
+  console.log(`navigation to ready over ${kStarts} loads: ${spread(starts.ready)}`);
+  console.log(`start gesture to first frame over ${kStarts} starts: ${spread(starts.firstFrame)}`);
   const cpu = await menuCpu(server);
   console.log(
     `chromium's CPU while the menu sits for ${kSitSeconds} s: ${cpu.total.toFixed(2)}% of one ` +

@@ -15,7 +15,8 @@
 // result.
 'use strict';
 
-const kFigureMs = 250;
+// A retrace and its end (70.086 Hz): the machine's first frame.
+const kFirstFrameMs = 15;
 
 let M = null;
 let resumeMachine = null; // resumes the suspended machine; null while it runs or when none
@@ -226,8 +227,10 @@ function startSession(port) {
       stopWaiters.splice(0).forEach((resolve) => resolve());
     },
   );
-  // The first slice at once, so that the first frame waits for no tick.
-  tick(0);
+  // The first slice at once, with the clock one retrace on, so that the first frame waits for
+  // no tick: the clock's next values, short of that, leave the machine waiting (the clock only
+  // moves forward) until the clock has caught up.
+  tick(kFirstFrameMs);
 }
 
 function finishRecording() {
