@@ -20,59 +20,78 @@ const kTourFrames = 4600;
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
-// user + system CPU ticks of every process below this one (the browser and its helpers), by
-// the kind of process chromium names with --type= (the browser itself has none).
-function browserTicks() {
+// The fields of /proc/PID/stat (or a thread's) after the command's name, which is in
+// parentheses and may hold spaces; null when it has ended.
+function statFields(file) {
+  try {
+    const stat = fs.readFileSync(file, 'latin1');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null; // ended meanwhile
+  }
+}
+const cpuTicks = (fields) => Number(fields[11]) + Number(fields[12]); // user + system
+
+// The processes below this one (the browser and its helpers) with their command lines.
+function browserProcesses() {
   const parents = new Map();
-  const ticks = new Map();
   for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
-      // The fields after the command's name, which is in parentheses and may hold spaces.
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(pid, fields[1]);
-      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
-    } catch {
-      // ended meanwhile
-    }
+    const fields = statFields(`/proc/${pid}/stat`);
+    if (fields) parents.set(pid, fields[1]);
   }
   const below = (pid) => {
     for (let p = parents.get(pid); p; p = parents.get(p)) if (p === `${process.pid}`) return true;
     return false;
   };
-  const byKind = new Map();
-  for (const [pid, t] of ticks) {
+  const processes = [];
+  for (const pid of parents.keys()) {
     if (!below(pid)) continue;
-    let kind = 'browser';
     try {
       // chromium sets its processes' titles: the arguments are one text with spaces.
-      const title = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-      const type = /--type=(\S+)/.exec(title);
-      const service = /--utility-sub-type=(\S+)/.exec(title);
-      if (type) kind = type[1] + (service ? ` ${service[1]}` : '');
+      processes.push({ pid, title: fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1') });
     } catch {
       // ended meanwhile
     }
-    byKind.set(kind, (byKind.get(kind) ?? 0) + t);
+  }
+  return processes;
+}
+
+// CPU ticks of the browser's processes by the kind chromium names with --type= (the browser
+// itself has none).
+function browserTicks() {
+  const byKind = new Map();
+  for (const { pid, title } of browserProcesses()) {
+    const fields = statFields(`/proc/${pid}/stat`);
+    if (!fields) continue;
+    const type = /--type=(\S+)/.exec(title);
+    const service = /--utility-sub-type=(\S+)/.exec(title);
+    const kind = type ? type[1] + (service ? ` ${service[1]}` : '') : 'browser';
+    byKind.set(kind, (byKind.get(kind) ?? 0) + cpuTicks(fields));
   }
   return byKind;
 }
 
-// user + system CPU ticks of the threads chromium names DedicatedWorker (the page has one, the
-// machine's) in the renderers below this process.
+// CPU ticks of the threads chromium names DedicatedWorker (the page has one, the machine's) in
+// the browser's renderers.
 function workerThreadTicks() {
   let ticks = 0;
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+  for (const { pid, title } of browserProcesses()) {
+    if (!title.includes('--type=renderer')) continue;
+    let threads = [];
     try {
-      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes('--type=renderer')) continue;
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
-        if (!fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'latin1').startsWith('DedicatedWorker')) continue;
-        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        ticks += Number(fields[11]) + Number(fields[12]);
-      }
+      threads = fs.readdirSync(`/proc/${pid}/task`);
     } catch {
-      // ended meanwhile, or another user's
+      continue; // ended meanwhile
+    }
+    for (const tid of threads) {
+      let name = '';
+      try {
+        name = fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'latin1');
+      } catch {
+        continue;
+      }
+      const fields = name.startsWith('DedicatedWorker') && statFields(`/proc/${pid}/task/${tid}/stat`);
+      if (fields) ticks += cpuTicks(fields);
     }
   }
   return ticks;
@@ -217,6 +236,9 @@ try {
       `virtual seconds per wall second over ${kSpeedRuns} runs: the page ${range(speed.page)}, ` +
       `the native headless run ${range(speed.native)}`,
   );
+  const ratios = speed.page.map((page, i) => page / speed.native[i]);
+  const ratio = (v) => `median ${median(v).toFixed(2)} (${Math.min(...v).toFixed(2)} to ${Math.max(...v).toFixed(2)})`;
+  console.log(`the page's deterministic speed as a share of the native run's, round by round: ${ratio(ratios)}`);
 } finally {
   await server.close();
 }
