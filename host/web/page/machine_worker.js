@@ -303,14 +303,25 @@ async function deterministic({ id, run, lenient }) {
 }
 
 const handlers = {
-  async load({ wasm }) {
+  // The module comes deflated: it is compiled as it is inflated (a streaming compile).
+  async load({ deflated }) {
     try {
-      M = await VeldrinModule({
-        wasmBinary: new Uint8Array(wasm),
+      let failed;
+      const failure = new Promise((resolve, reject) => {
+        failed = reject;
+      });
+      const module = VeldrinModule({
+        instantiateWasm(imports, receive) {
+          const inflated = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate'));
+          const wasm = new Response(inflated, { headers: { 'Content-Type': 'application/wasm' } });
+          WebAssembly.instantiateStreaming(wasm, imports).then(({ instance }) => receive(instance), failed);
+          return {};
+        },
         onMachineYield,
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),
       });
+      M = await Promise.race([module, failure]);
       // The keys the program reads, by the names of their positions (KeyboardEvent.code).
       postMessage({ type: 'ready', keys: text(M._veldrin_program_keys()).split(' ') });
     } catch (error) {

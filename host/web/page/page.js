@@ -33,7 +33,10 @@
   let readyReject;
   const api = {
     ready: new Promise((resolve, reject) => {
-      readyResolve = resolve;
+      readyResolve = () => {
+        performance.mark('veldrin-ready'); // for measurements, from navigation
+        resolve();
+      };
       readyReject = reject;
     }),
     state: 'waiting',
@@ -43,7 +46,6 @@
     screen,
   };
   api.ready.catch(() => {}); // a page that cannot run says so on the page
-  api.ready.then(() => performance.mark('veldrin-ready')); // for measurements, from navigation
   window.veldrin = api;
 
   function setState(state) {
@@ -67,13 +69,14 @@
     worker.postMessage(message, transfer || []);
   }
 
-  // The module, deflated in the page as base64 text.
-  async function moduleBytes() {
-    const binary = atob($('veldrin-wasm-deflated').textContent.trim());
+  // The module, deflated in the page as base64 text: the worker inflates it as it compiles.
+  function deflatedModule() {
+    const text = $('veldrin-wasm-deflated').textContent.trim();
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text).buffer;
+    const binary = atob(text);
     const deflated = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) deflated[i] = binary.charCodeAt(i);
-    const stream = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate'));
-    return new Response(stream).arrayBuffer();
+    return deflated.buffer;
   }
 
   async function startWorker() {
@@ -85,8 +88,8 @@
       setState('ended');
     };
     worker.onmessage = (event) => onWorkerMessage(event.data);
-    const wasm = await moduleBytes();
-    post({ type: 'load', wasm }, [wasm]);
+    const deflated = deflatedModule();
+    post({ type: 'load', deflated }, [deflated]);
   }
 
   function onWorkerMessage(message) {
@@ -688,7 +691,8 @@
     draw(true);
     readyResolve();
     if (created && parameters.has('autostart')) start(false);
-    else if (!starting) prepareAudio(); // a gesture that came first made its own
+    // After what waits for ready has run (a gesture that came first made its own).
+    else setTimeout(() => starting || prepareAudio(), 0);
   }
 
   $('start').addEventListener('click', () => start(true));
