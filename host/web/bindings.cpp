@@ -3,8 +3,10 @@
 // browser its turn between slices (an Asyncify sleep: the machine's call stack is saved, the
 // page's event loop runs, and the page's next tick resumes it).
 //
-// Texts go both ways as UTF-8 C strings; a returned text stays valid until the next call that
-// returns one. Errors are returned as text ("" for none), never thrown to the page.
+// Texts come from the page as UTF-8 bytes with their length (a NUL among them is a byte like any
+// other; a null pointer is a text not given), and go back as C strings; a returned text stays
+// valid until the next call that returns one. Errors are returned as text ("" for none), never
+// thrown to the page.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -18,8 +20,6 @@
 #include <vector>
 
 #include "host/dac_colour.h"
-#include "host/key_script.h"
-#include "host/option_values.h"
 #include "host/recorded_run.h"
 #include "host/web/deterministic_run.h"
 #include "host/web/page_parameters.h"
@@ -42,6 +42,12 @@ const std::filesystem::path kWork = "/work";
 const std::filesystem::path kRecording = "/work/recording.wav";
 
 std::string text;  // the last text returned
+
+// A text from the page.
+std::string_view From(const char* bytes, int size) {
+  return bytes ? std::string_view(bytes, static_cast<size_t>(std::max(size, 0)))
+               : std::string_view();
+}
 
 const char* Text(std::string value) {
   text = std::move(value);
@@ -69,7 +75,7 @@ std::string Words(const std::vector<Record>& records) {
 }
 
 std::optional<web::PageSession> session;
-host::LaunchOptions deterministic_options;
+std::optional<host::LaunchOptions> deterministic_options;
 web::DeterministicResult deterministic;
 
 // The picture handed to the page, with its DAC as 8-bit components.
@@ -100,10 +106,12 @@ EMSCRIPTEN_KEEPALIVE const char* veldrin_program_keys() {
 // The real-time session: a machine ready to run, its first text screen on show. sb and mem as
 // the page's parameters sb= and mem= ("" for the defaults). Returns the errors, one a line: a
 // bad value is left at its default; a machine that cannot start leaves no session.
-EMSCRIPTEN_KEEPALIVE const char* veldrin_session_create(const char* sb, const char* mem) {
+EMSCRIPTEN_KEEPALIVE const char* veldrin_session_create(const char* sb, int sb_size,
+                                                        const char* mem, int mem_size) {
   session.reset();
   std::vector<std::string> errors;
-  const web::PageMachine machine = web::ReadPageMachine(sb, mem, errors);
+  const web::PageMachine machine =
+      web::ReadPageMachine(From(sb, sb_size), From(mem, mem_size), errors);
   try {
     if (!std::filesystem::exists(kSessionData)) FreshCopy(kSessionData);
     const pc::MachineConfig config =
@@ -145,9 +153,9 @@ EMSCRIPTEN_KEEPALIVE void veldrin_session_stop() {
 
 // A key at the position code (KeyboardEvent.code): action 0 press, 1 repeat, 2 release.
 // Returns 1 when the keyboard has the key.
-EMSCRIPTEN_KEEPALIVE int veldrin_session_key(const char* code, int action) {
+EMSCRIPTEN_KEEPALIVE int veldrin_session_key(const char* code, int code_size, int action) {
   if (!session || action < 0 || action > 2) return 0;
-  return session->Key(code, static_cast<pc::KeyAction>(action)) ? 1 : 0;
+  return session->Key(From(code, code_size), static_cast<pc::KeyAction>(action)) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double veldrin_session_frames() {
@@ -226,44 +234,24 @@ EMSCRIPTEN_KEEPALIVE const char* veldrin_record_file() {
 }
 
 // A deterministic run's options, as the launcher's --keys, --max-frames, --screenshot frames
-// (F1,F2,...), --sb and --mem; "" leaves one out. Returns the errors, one a line, each naming
-// its parameter; a value in error is left out and the rest kept.
-EMSCRIPTEN_KEEPALIVE const char* veldrin_deterministic_options(const char* keys,
-                                                               const char* max_frames,
-                                                               const char* captures, const char* sb,
-                                                               const char* mem) {
-  deterministic_options = host::LaunchOptions{};
-  deterministic_options.headless = true;
+// (F1,F2,...), --sb and --mem; "" leaves one out, frames not given goes to the page's limit.
+// Returns the errors, one a line, each naming its parameter: a value in error is left out and
+// the rest kept, unless the run would have no bounds (veldrin_deterministic_refused).
+EMSCRIPTEN_KEEPALIVE const char* veldrin_deterministic_options(
+    const char* keys, int keys_size, const char* frames, int frames_size, const char* captures,
+    int captures_size, const char* sb, int sb_size, const char* mem, int mem_size) {
   std::vector<std::string> errors;
-  try {
-    deterministic_options.keys = host::ParseKeyScript(keys);
-  } catch (const host::KeyScriptError& e) {
-    errors.push_back(std::string("keys: ") + e.what());
-  }
-  try {
-    if (*max_frames)
-      deterministic_options.max_frames = host::ParseNumber(max_frames, 1, UINT64_MAX);
-  } catch (const host::OptionValueError& e) {
-    errors.push_back(std::string("frames: ") + e.what());
-  }
-  try {
-    std::vector<host::Screenshot> shots;
-    if (*captures) {
-      for (std::string_view item : host::Split(captures, ',')) {
-        const uint64_t frame = host::ParseNumber(item, 1, UINT64_MAX);
-        shots.push_back({frame, "retrace " + std::to_string(frame)});
-      }
-    }
-    std::stable_sort(shots.begin(), shots.end(),
-                     [](const auto& a, const auto& b) { return a.frame < b.frame; });
-    deterministic_options.screenshots = std::move(shots);
-  } catch (const host::OptionValueError& e) {
-    errors.push_back(std::string("capture: ") + e.what());
-  }
-  const web::PageMachine machine = web::ReadPageMachine(sb, mem, errors);
-  deterministic_options.sound_blaster = machine.card;
-  deterministic_options.memory_kb = machine.memory_kb;
+  web::DeterministicParameters parameters{From(keys, keys_size), std::nullopt,
+                                          From(captures, captures_size), From(sb, sb_size),
+                                          From(mem, mem_size)};
+  if (frames) parameters.frames = From(frames, frames_size);
+  deterministic_options = web::ReadDeterministicRun(parameters, errors);
   return Text(Lines(errors));
+}
+
+// 1 when the last options given make no run (one without bounds).
+EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_refused() {
+  return deterministic_options ? 0 : 1;
 }
 
 // Runs the deterministic run on a fresh copy of the data files; returns its exit status. The
@@ -272,6 +260,7 @@ EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_run() {
   session.reset();
   shown = nullptr;
   deterministic = {};
+  if (!deterministic_options) return host::kCannotRunStatus;
   try {
     FreshCopy(kDeterministicData);
   } catch (const std::exception& e) {
@@ -281,7 +270,7 @@ EMSCRIPTEN_KEEPALIVE int veldrin_deterministic_run() {
     return deterministic.status;
   }
   deterministic = web::RunDeterministic(program::Veldrin(), kDeterministicData,
-                                        deterministic_options, [] { veldrin_yield(); });
+                                        *deterministic_options, [] { veldrin_yield(); });
   if (!deterministic.captures.empty()) Show(deterministic.captures.back());
   return deterministic.status;
 }

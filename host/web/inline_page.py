@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Makes the page one file: the page's template with its scripts written into it, the machine's
-worker (the module's JavaScript and machine_worker.js) and its WebAssembly, deflated (zlib, as
-the browser's DecompressionStream('deflate') reads it) and in base64. Base64 text of the plain
-module would gzip to half again its deflated size.
+worker (the module's JavaScript and machine_worker.js) and its WebAssembly, deflated (zlib's
+format, as the browser's DecompressionStream('deflate') reads it, made by zopfli: 4% smaller
+than zlib's best) and in base64. Base64 text of the plain module would gzip to half again its
+deflated size.
 
     inline_page.py PAGE_FOLDER MODULE.js MODULE.wasm OUT.html
 """
 import base64
 import pathlib
 import re
+import subprocess
 import sys
-import zlib
 
 
 def inline_script(name, source):
@@ -20,13 +21,21 @@ def inline_script(name, source):
     return source
 
 
+def deflated(path):
+    try:
+        return subprocess.run(["zopfli", "--zlib", "-c", str(path)], check=True,
+                              capture_output=True).stdout
+    except FileNotFoundError:
+        sys.exit("inline_page: zopfli is missing (scripts/install-deps)")
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__.strip())
     page, module_js, module_wasm, out = (pathlib.Path(a) for a in sys.argv[1:])
     parts = {
         "@CARD_PROCESSOR@": inline_script("card_processor.js", (page / "card_processor.js").read_text()),
-        "@WASM_BASE64@": base64.b64encode(zlib.compress(module_wasm.read_bytes(), 9)).decode("ascii"),
+        "@WASM_BASE64@": base64.b64encode(deflated(module_wasm)).decode("ascii"),
         "@PNG@": inline_script("png.js", (page / "png.js").read_text()),
         "@WORKER@": inline_script(
             "the worker", module_js.read_text() + "\n" + (page / "machine_worker.js").read_text()),

@@ -68,3 +68,96 @@ test('an unknown parameter or a machine value that does not read is reported and
     await server.close();
   }
 });
+
+// A run without bounds, or with a value cut short, never starts: the answer comes at once, as a
+// rejected promise or, given by URL, a note on the page that is done. A run that did start would
+// hold the page far past the short waits below.
+const kRefused = [
+  { name: 'no frames', run: { maxFrames: 0 }, query: 'frames=0', message: /frames: '0'/ },
+  { name: 'negative frames', run: { maxFrames: -3 }, query: 'frames=-3', message: /frames: '-3'/ },
+  { name: 'frames that are not a number', run: { maxFrames: NaN }, query: 'frames=many', message: /frames: '(NaN|many)'/ },
+  {
+    name: 'frames beyond the limit',
+    run: { maxFrames: 1e12 },
+    query: 'frames=1000000000000',
+    message: /frames: '1000000000000' is not a number from 1 to \d+, so the run cannot start/,
+  },
+  {
+    name: 'too many captures',
+    run: { maxFrames: 700, captures: Array.from({ length: 1000 }, (_, i) => i + 1) },
+    query: `frames=700&capture=${Array.from({ length: 1000 }, (_, i) => i + 1).join(',')}`,
+    message: /capture: 1000 retraces asked for, but a run keeps at most \d+ screens/,
+  },
+];
+
+test('a deterministic run without bounds is refused at once', { timeout: 120_000 }, async (t) => {
+  const server = await servePage();
+  try {
+    await withBrowser({}, async (context) => {
+      const { page } = watchedPage(context);
+      await page.goto(server.url());
+      await page.evaluate(() => window.veldrin.ready);
+      for (const { name, run, query, message } of kRefused) {
+        await t.test(`${name}, through runDeterministic`, async () => {
+          const answer = await page.evaluate(
+            (r) =>
+              Promise.race([
+                window.veldrin.runDeterministic(r).then(
+                  () => 'resolved',
+                  (error) => `rejected: ${error.message}`,
+                ),
+                new Promise((resolve) => setTimeout(() => resolve('no answer'), 5000)),
+              ]),
+            run,
+          );
+          assert.match(answer, /^rejected: /);
+          assert.match(answer, message);
+        });
+        await t.test(`${name}, by URL`, async () => {
+          await page.goto(server.url(`?deterministic&${query}`));
+          await waitForState(page, 'done', 5000);
+          const text = await page.textContent('#message');
+          assert.match(text, message);
+          assert.equal(await page.evaluate(() => window.veldrin.result), null);
+        });
+      }
+    });
+  } finally {
+    await server.close();
+  }
+});
+
+// Keys cut at a NUL or holding a character that did not decode are refused whole, with a note,
+// never run up to that character.
+test('keys with a byte that does not read are refused, not cut', { timeout: 120_000 }, async (t) => {
+  const native = runNative({ keys: '', maxFrames: 700, captures: [650] });
+  const server = await servePage();
+  try {
+    await withBrowser({}, async (context) => {
+      const { page } = watchedPage(context);
+      for (const { name, query, message } of [
+        { name: 'a NUL', query: 'keys=300:Down%00400:Enter', message: /keys: byte 9 \(0x00\)/ },
+        { name: 'a byte that is no UTF-8', query: 'keys=300:Down%FF', message: /keys: byte 9 \(0xEF\)/ },
+      ]) {
+        await t.test(name, async () => {
+          await page.goto(server.url(`?deterministic&frames=700&capture=650&${query}`));
+          await waitForState(page, 'done', 60_000);
+          assert.match(await page.textContent('#message'), message);
+          assert.deepEqual(resultDifferences(await deterministicResult(page), native), []);
+        });
+      }
+      await t.test('through runDeterministic', async () => {
+        await page.goto(server.url());
+        const answer = await page.evaluate(() =>
+          window.veldrin.runDeterministic({ keys: '300:Down\u0000400:Enter', maxFrames: 700 }).then(
+            () => 'resolved',
+            (error) => `rejected: ${error.message}`,
+          ),
+        );
+        assert.match(answer, /^rejected: keys: byte 9 \(0x00\)/);
+      });
+    });
+  } finally {
+    await server.close();
+  }
+});

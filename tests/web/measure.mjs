@@ -20,42 +20,81 @@ const kTourFrames = 4600;
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
-// user + system CPU ticks of every process below this one (the browser and its helpers), by
-// the kind of process chromium names with --type= (the browser itself has none).
-function browserTicks() {
+// The fields of /proc/PID/stat (or a thread's) after the command's name, which is in
+// parentheses and may hold spaces; null when it has ended.
+function statFields(file) {
+  try {
+    const stat = fs.readFileSync(file, 'latin1');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null; // ended meanwhile
+  }
+}
+const cpuTicks = (fields) => Number(fields[11]) + Number(fields[12]); // user + system
+
+// The processes below this one (the browser and its helpers) with their command lines.
+function browserProcesses() {
   const parents = new Map();
-  const ticks = new Map();
   for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
-      // The fields after the command's name, which is in parentheses and may hold spaces.
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(pid, fields[1]);
-      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
-    } catch {
-      // ended meanwhile
-    }
+    const fields = statFields(`/proc/${pid}/stat`);
+    if (fields) parents.set(pid, fields[1]);
   }
   const below = (pid) => {
     for (let p = parents.get(pid); p; p = parents.get(p)) if (p === `${process.pid}`) return true;
     return false;
   };
-  const byKind = new Map();
-  for (const [pid, t] of ticks) {
+  const processes = [];
+  for (const pid of parents.keys()) {
     if (!below(pid)) continue;
-    let kind = 'browser';
     try {
       // chromium sets its processes' titles: the arguments are one text with spaces.
-      const title = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-      const type = /--type=(\S+)/.exec(title);
-      const service = /--utility-sub-type=(\S+)/.exec(title);
-      if (type) kind = type[1] + (service ? ` ${service[1]}` : '');
+      processes.push({ pid, title: fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1') });
     } catch {
       // ended meanwhile
     }
-    byKind.set(kind, (byKind.get(kind) ?? 0) + t);
+  }
+  return processes;
+}
+
+// CPU ticks of the browser's processes by the kind chromium names with --type= (the browser
+// itself has none).
+function browserTicks() {
+  const byKind = new Map();
+  for (const { pid, title } of browserProcesses()) {
+    const fields = statFields(`/proc/${pid}/stat`);
+    if (!fields) continue;
+    const type = /--type=(\S+)/.exec(title);
+    const service = /--utility-sub-type=(\S+)/.exec(title);
+    const kind = type ? type[1] + (service ? ` ${service[1]}` : '') : 'browser';
+    byKind.set(kind, (byKind.get(kind) ?? 0) + cpuTicks(fields));
   }
   return byKind;
+}
+
+// CPU ticks of the threads chromium names DedicatedWorker (the page has one, the machine's) in
+// the browser's renderers.
+function workerThreadTicks() {
+  let ticks = 0;
+  for (const { pid, title } of browserProcesses()) {
+    if (!title.includes('--type=renderer')) continue;
+    let threads = [];
+    try {
+      threads = fs.readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue; // ended meanwhile
+    }
+    for (const tid of threads) {
+      let name = '';
+      try {
+        name = fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'latin1');
+      } catch {
+        continue;
+      }
+      const fields = name.startsWith('DedicatedWorker') && statFields(`/proc/${pid}/task/${tid}/stat`);
+      if (fields) ticks += cpuTicks(fields);
+    }
+  }
+  return ticks;
 }
 
 // Per cent of one core that each kind of process used between two browserTicks() and in all.
@@ -75,38 +114,40 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Milliseconds from the click's pointerdown to the first animation frame at which the machine
-// has shown a retrace, in a fresh page each time.
+// In a fresh page each time: the milliseconds from navigation to the module's ready (the
+// page's mark veldrin-ready), and from the click's pointerdown (the event's own time stamp) to
+// the first animation frame at which the machine has shown a retrace. The click comes a second
+// after ready, as a person's would.
 async function startToFirstFrame(server) {
-  const times = [];
+  const ready = [];
+  const firstFrame = [];
   for (let i = 0; i < kStarts; ++i) {
-    times.push(
-      await withBrowser({}, async (context) => {
-        const { page } = watchedPage(context);
-        await page.goto(server.url());
-        await page.evaluate(() => window.veldrin.ready);
-        await page.evaluate(() => {
-          window.firstFrameMs = new Promise((resolve) => {
-            addEventListener(
-              'pointerdown',
-              () => {
-                const gesture = performance.now();
-                const poll = () => {
-                  if (window.veldrin.stats().frames > 0) resolve(performance.now() - gesture);
-                  else requestAnimationFrame(poll);
-                };
-                requestAnimationFrame(poll);
-              },
-              { capture: true, once: true },
-            );
-          });
+    await withBrowser({}, async (context) => {
+      const { page } = watchedPage(context);
+      await page.goto(server.url());
+      await page.evaluate(() => window.veldrin.ready);
+      ready.push(await page.evaluate(() => performance.getEntriesByName('veldrin-ready')[0].startTime));
+      await page.waitForTimeout(1000);
+      await page.evaluate(() => {
+        window.firstFrameMs = new Promise((resolve) => {
+          addEventListener(
+            'pointerdown',
+            (event) => {
+              const poll = () => {
+                if (window.veldrin.stats().frames > 0) resolve(performance.now() - event.timeStamp);
+                else requestAnimationFrame(poll);
+              };
+              requestAnimationFrame(poll);
+            },
+            { capture: true, once: true },
+          );
         });
-        await page.click('#start');
-        return page.evaluate(() => window.firstFrameMs);
-      }),
-    );
+      });
+      await page.click('#start');
+      firstFrame.push(await page.evaluate(() => window.firstFrameMs));
+    });
   }
-  return times;
+  return { ready, firstFrame };
 }
 
 // The browser's CPU share (per cent of one core) while the menu sits, and the page's own view.
@@ -119,13 +160,21 @@ async function menuCpu(server) {
     await waitForState(page, 'running', 10_000);
     if (!(await waitForScreen(page, menu, 60_000))) throw new Error('the menu never showed');
     const t0 = browserTicks();
+    const w0 = workerThreadTicks();
     const s0 = await stats(page);
-    await new Promise((resolve) => setTimeout(resolve, kSitSeconds * 1000));
+    // The page's own figure each second, beside the worker thread's CPU over the whole sit.
+    const figures = [];
+    for (let i = 0; i < kSitSeconds; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      figures.push((await stats(page)).cpuMsPerSecond);
+    }
     const t1 = browserTicks();
+    const w1 = workerThreadTicks();
     const s1 = await stats(page);
     return {
       ...cpuShares(t0, t1, kSitSeconds),
-      pageCpuMsPerSecond: s1.cpuMsPerSecond,
+      pageCpuMsPerSecond: figures.reduce((a, b) => a + b, 0) / figures.length,
+      workerThreadMsPerSecond: ((w1 - w0) / ticksPerSecond / kSitSeconds) * 1000,
       underruns: s1.underruns - s0.underruns,
       audioClock: s1.audioClock,
     };
@@ -166,16 +215,17 @@ async function deterministicSpeed(server) {
 const server = await servePage();
 try {
   const starts = await startToFirstFrame(server);
-  console.log(
-    `start gesture to first frame over ${kStarts} starts: median ${median(starts).toFixed(1)} ms, ` +
-      `${Math.min(...starts).toFixed(1)} to ${Math.max(...starts).toFixed(1)} ms`,
-  );
+  const spread = (v) =>
+    `median ${median(v).toFixed(1)} ms, ${Math.min(...v).toFixed(1)} to ${Math.max(...v).toFixed(1)} ms`;
+  console.log(`navigation to ready over ${kStarts} loads: ${spread(starts.ready)}`);
+  console.log(`start gesture to first frame over ${kStarts} starts: ${spread(starts.firstFrame)}`);
   const cpu = await menuCpu(server);
   console.log(
     `chromium's CPU while the menu sits for ${kSitSeconds} s: ${cpu.total.toFixed(2)}% of one ` +
       `core (${Object.entries(cpu.shares)
         .map(([kind, share]) => `${kind} ${share.toFixed(2)}%`)
-        .join(', ')}; the page's own figure: ${cpu.pageCpuMsPerSecond.toFixed(1)} ms a second; ` +
+        .join(', ')}; the machine's worker thread ${cpu.workerThreadMsPerSecond.toFixed(1)} ms a second, ` +
+      `stats().cpuMsPerSecond ${cpu.pageCpuMsPerSecond.toFixed(1)} on average; ` +
       `audio clock: ${cpu.audioClock}; underruns: ${cpu.underruns})`,
   );
   const speed = await deterministicSpeed(server);
@@ -186,6 +236,9 @@ try {
       `virtual seconds per wall second over ${kSpeedRuns} runs: the page ${range(speed.page)}, ` +
       `the native headless run ${range(speed.native)}`,
   );
+  const ratios = speed.page.map((page, i) => page / speed.native[i]);
+  const ratio = (v) => `median ${median(v).toFixed(2)} (${Math.min(...v).toFixed(2)} to ${Math.max(...v).toFixed(2)})`;
+  console.log(`the page's deterministic speed as a share of the native run's, round by round: ${ratio(ratios)}`);
 } finally {
   await server.close();
 }

@@ -156,3 +156,34 @@ test('sb= and mem= make the session\'s machine, and its explanations show at onc
     await server.close();
   }
 });
+
+// The audio context waits, made and suspended, for the start: a click or a key resumes it, the
+// first frame comes at once, and the audio clock paces the machine from there on.
+test('the first frame comes after a click or a key, with the sound', { timeout: 120_000 }, async (t) => {
+  const server = await servePage();
+  try {
+    await withBrowser({}, async (context) => {
+      const { page, errors } = watchedPage(context);
+      for (const [name, gesture] of [
+        ['a click', () => page.click('#start')],
+        ['a key', () => page.keyboard.press('Space')],
+      ]) {
+        await t.test(name, async () => {
+          await page.goto(server.url());
+          await page.evaluate(() => window.veldrin.ready);
+          assert.equal((await stats(page)).frames, 0);
+          await gesture();
+          await page.waitForFunction(() => window.veldrin.stats().frames > 0, null, { timeout: 5000 });
+          assert.equal(await page.evaluate(() => window.veldrin.state), 'running');
+          assert.ok((await page.evaluate(() => window.veldrin.screen().frame)) >= 1);
+          await waitForRetraces(page, 35, 5000);
+          assert.equal((await stats(page)).audioClock, true, 'the machine is not paced by the audio clock');
+          assert.equal(await page.textContent('#message'), '');
+        });
+      }
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await server.close();
+  }
+});

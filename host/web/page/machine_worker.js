@@ -15,7 +15,8 @@
 // result.
 'use strict';
 
-const kFigureMs = 250;
+// A retrace and its end (70.086 Hz): the machine's first frame.
+const kFirstFrameMs = 15;
 
 let M = null;
 let resumeMachine = null; // resumes the suspended machine; null while it runs or when none
@@ -25,8 +26,33 @@ let audioReport = { received: 0, bufferedBytes: 0, bufferedMs: 0, underruns: 0, 
 let audioBase = null; // the audio clock's time at the session's start
 const figures = { cpuMs: 0, windowStart: 0, cpuMsPerSecond: 0, longestSliceMs: 0 };
 
+// The worker's time: every event it handles goes through busy(), which adds the handler's
+// milliseconds to the second under way (the worker does nothing between events). An event's
+// time starts when it was made (its timeStamp, before its data is read), or when the worker
+// finished the one before if that was later.
+let lastEventEnd = 0;
+function busy(handler) {
+  return (event) => {
+    const now = performance.now();
+    const made = event && event.timeStamp > 0 && event.timeStamp <= now ? event.timeStamp : now;
+    const start = Math.max(made, lastEventEnd);
+    try {
+      handler(event);
+    } finally {
+      const end = performance.now();
+      lastEventEnd = end;
+      figures.cpuMs += end - start;
+      if (end - figures.windowStart >= 1000) {
+        figures.cpuMsPerSecond = (figures.cpuMs * 1000) / (end - figures.windowStart);
+        figures.cpuMs = 0;
+        figures.windowStart = end;
+      }
+    }
+  };
+}
+
 const yieldChannel = new MessageChannel();
-yieldChannel.port1.onmessage = () => resume();
+yieldChannel.port1.onmessage = busy(() => resume());
 
 function onMachineYield(resumeFunction) {
   resumeMachine = resumeFunction;
@@ -44,18 +70,22 @@ function resume() {
   return performance.now() - start;
 }
 
-// Calls export name with its arguments, strings passed as UTF-8 C strings. Exports are called
-// directly, never through ccall, which would take a call made while the machine is suspended
-// for an asynchronous one.
+// Calls export name with its arguments. A string goes as two arguments, its UTF-8 bytes and
+// their number (a character that does not encode becomes U+FFFD, which the machine's side
+// refuses to read); null as a text not given (a null pointer). Exports are called directly,
+// never through ccall, which would take a call made while the machine is suspended for an
+// asynchronous one.
+const utf8 = new TextEncoder();
 function call(name, ...args) {
   const pointers = [];
-  const values = args.map((arg) => {
-    if (typeof arg !== 'string') return arg;
-    const size = M.lengthBytesUTF8(arg) + 1;
-    const p = M._malloc(size);
-    M.stringToUTF8(arg, p, size);
+  const values = args.flatMap((arg) => {
+    if (arg === null) return [0, 0];
+    if (typeof arg !== 'string') return [arg];
+    const bytes = utf8.encode(arg);
+    const p = M._malloc(bytes.length + 1);
+    M.HEAPU8.set(bytes, p);
     pointers.push(p);
-    return p;
+    return [p, bytes.length];
   });
   try {
     return M['_' + name](...values);
@@ -157,16 +187,8 @@ function forwardSound() {
 function tick(clockMs) {
   if (running !== 'session' || !resumeMachine) return;
   M._veldrin_session_clock(clockMs);
-  const slice = resume();
-  figures.cpuMs += slice;
-  figures.longestSliceMs = Math.max(figures.longestSliceMs, slice);
+  figures.longestSliceMs = Math.max(figures.longestSliceMs, resume());
   forwardSound();
-  const now = performance.now();
-  if (now - figures.windowStart >= 1000) {
-    figures.cpuMsPerSecond = (figures.cpuMs * 1000) / (now - figures.windowStart);
-    figures.cpuMs = 0;
-    figures.windowStart = now;
-  }
   sendScreen(false);
   sendExplanations();
 }
@@ -176,13 +198,13 @@ function startSession(port) {
   audioReport = { received: 0, bufferedBytes: 0, bufferedMs: 0, underruns: 0, time: 0 };
   audioBase = null;
   if (audioPort) {
-    audioPort.onmessage = (event) => {
+    audioPort.onmessage = busy((event) => {
       audioReport = event.data;
       if (audioBase === null) audioBase = audioReport.time;
       tick(audioReport.time - audioBase);
-    };
+    });
   }
-  figures.windowStart = performance.now();
+  Object.assign(figures, { cpuMs: 0, windowStart: performance.now(), cpuMsPerSecond: 0 });
   running = 'session';
   M._veldrin_session_clock(0); // the machine's time 0
   M.ccall('veldrin_session_run', 'number', [], [], { async: true }).then(
@@ -205,8 +227,10 @@ function startSession(port) {
       stopWaiters.splice(0).forEach((resolve) => resolve());
     },
   );
-  // The first slice at once, so that the first frame waits for no tick.
-  tick(0);
+  // The first slice at once, with the clock one retrace on, so that the first frame waits for
+  // no tick: the clock's next values, short of that, leave the machine waiting (the clock only
+  // moves forward) until the clock has caught up.
+  tick(kFirstFrameMs);
 }
 
 function finishRecording() {
@@ -232,18 +256,19 @@ const stopWaiters = [];
 async function deterministic({ id, run, lenient }) {
   await stopSession();
   const { keys = '', maxFrames, captures = [], sb = '', mem = '' } = run || {};
+  const given = (value) => (value === undefined || value === null ? '' : String(value));
   const errors = text(
     call(
       'veldrin_deterministic_options',
-      String(keys ?? ''),
-      maxFrames === undefined || maxFrames === null || maxFrames === '' ? '' : String(maxFrames),
+      given(keys),
+      maxFrames === undefined || maxFrames === null ? null : String(maxFrames),
       (Array.isArray(captures) ? captures : [captures]).join(','),
-      String(sb ?? ''),
-      String(mem ?? ''),
+      given(sb),
+      given(mem),
     ),
-  );
-  if (errors && !lenient) {
-    postMessage({ type: 'result', id, error: errors.replace(/\n/g, '; ') });
+  ).replace(/\n/g, '; ');
+  if (M._veldrin_deterministic_refused() || (errors && !lenient)) {
+    postMessage({ type: 'result', id, error: errors });
     return;
   }
   running = 'deterministic';
@@ -274,18 +299,29 @@ async function deterministic({ id, run, lenient }) {
   };
   const transfer = [result.sound.buffer, result.console.buffer];
   for (const f of frames) transfer.push(f.pixels.buffer, f.palette.buffer);
-  postMessage({ type: 'result', id, result, notes: errors ? errors.replace(/\n/g, '; ') : '' }, transfer);
+  postMessage({ type: 'result', id, result, notes: errors }, transfer);
 }
 
 const handlers = {
-  async load({ wasm }) {
+  // The module comes deflated: it is compiled as it is inflated (a streaming compile).
+  async load({ deflated }) {
     try {
-      M = await VeldrinModule({
-        wasmBinary: new Uint8Array(wasm),
+      let failed;
+      const failure = new Promise((resolve, reject) => {
+        failed = reject;
+      });
+      const module = VeldrinModule({
+        instantiateWasm(imports, receive) {
+          const inflated = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate'));
+          const wasm = new Response(inflated, { headers: { 'Content-Type': 'application/wasm' } });
+          WebAssembly.instantiateStreaming(wasm, imports).then(({ instance }) => receive(instance), failed);
+          return {};
+        },
         onMachineYield,
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),
       });
+      M = await Promise.race([module, failure]);
       // The keys the program reads, by the names of their positions (KeyboardEvent.code).
       postMessage({ type: 'ready', keys: text(M._veldrin_program_keys()).split(' ') });
     } catch (error) {
@@ -322,7 +358,7 @@ const handlers = {
   deterministic,
 };
 
-onmessage = (event) => {
+onmessage = busy((event) => {
   const handler = handlers[event.data.type];
   if (handler) handler(event.data);
-};
+});

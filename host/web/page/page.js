@@ -33,7 +33,10 @@
   let readyReject;
   const api = {
     ready: new Promise((resolve, reject) => {
-      readyResolve = resolve;
+      readyResolve = () => {
+        performance.mark('veldrin-ready'); // for measurements, from navigation
+        resolve();
+      };
       readyReject = reject;
     }),
     state: 'waiting',
@@ -66,13 +69,14 @@
     worker.postMessage(message, transfer || []);
   }
 
-  // The module, deflated in the page as base64 text.
-  async function moduleBytes() {
-    const binary = atob($('veldrin-wasm-deflated').textContent.trim());
+  // The module, deflated in the page as base64 text: the worker inflates it as it compiles.
+  function deflatedModule() {
+    const text = $('veldrin-wasm-deflated').textContent.trim();
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text).buffer;
+    const binary = atob(text);
     const deflated = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) deflated[i] = binary.charCodeAt(i);
-    const stream = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate'));
-    return new Response(stream).arrayBuffer();
+    return deflated.buffer;
   }
 
   async function startWorker() {
@@ -84,8 +88,8 @@
       setState('ended');
     };
     worker.onmessage = (event) => onWorkerMessage(event.data);
-    const wasm = await moduleBytes();
-    post({ type: 'load', wasm }, [wasm]);
+    const deflated = deflatedModule();
+    post({ type: 'load', deflated }, [deflated]);
   }
 
   function onWorkerMessage(message) {
@@ -293,28 +297,56 @@
     return 'data:text/javascript;charset=utf-8,' + encodeURIComponent($('veldrin-worklet').textContent);
   }
 
-  // Starts the audio context and the card's AudioWorklet. Called in the start gesture's event
-  // (browsers allow sound only from one). Resolves to null, with a note, when no sound can play.
-  async function startAudio(fromGesture) {
-    if (!window.AudioContext || typeof AudioWorkletNode === 'undefined') {
-      note('This browser has no AudioWorklet: the intro runs silent.');
-      return null;
-    }
+  // The audio context with the card's AudioWorklet, made suspended once the module is ready
+  // (making a context takes tens of milliseconds, loading the worklet more): the start gesture
+  // only resumes it. {context, ready}: ready resolves to {context, node, gain}, or rejects.
+  let preparedAudio = null;
+  function prepareAudio() {
+    if (preparedAudio || !window.AudioContext || typeof AudioWorkletNode === 'undefined') return;
     let context;
     try {
       context = new AudioContext({ latencyHint: 'interactive' });
-      const resumed = context.resume();
+    } catch (error) {
+      preparedAudio = { context: null, ready: Promise.reject(error) };
+      preparedAudio.ready.catch(() => {});
+      return;
+    }
+    // A browser that lets sound start unasked plays nothing before the start.
+    if (context.state === 'running') context.suspend().catch(() => {});
+    const ready = (async () => {
       await context.audioWorklet.addModule(workletUrl());
       const node = new AudioWorkletNode(context, 'veldrin-card', { numberOfInputs: 0, outputChannelCount: [2] });
       const gain = new GainNode(context, { gain: muted ? 0 : 1 });
       node.connect(gain).connect(context.destination);
+      return { context, node, gain };
+    })();
+    ready.catch(() => {});
+    preparedAudio = { context, ready };
+  }
+
+  // Starts the prepared audio context (made now if it was not). Called in the start gesture's
+  // event (browsers allow sound only from one). Resolves to null, with a note, when no sound
+  // can play.
+  async function startAudio(fromGesture) {
+    prepareAudio();
+    const prepared = preparedAudio;
+    preparedAudio = null;
+    if (!prepared) {
+      note('This browser has no AudioWorklet: the intro runs silent.');
+      return null;
+    }
+    try {
+      if (!prepared.context) await prepared.ready;
+      const resumed = prepared.context.resume();
+      const made = await prepared.ready;
       await Promise.race([resumed, new Promise((resolve) => setTimeout(resolve, kAudioStartWaitMs))]);
-      if (context.state !== 'running') {
+      if (prepared.context.state !== 'running') {
         throw new Error(fromGesture ? 'the browser did not start it' : 'the browser allows sound only after a click or a key');
       }
-      return { context, node, gain };
+      made.gain.gain.value = muted ? 0 : 1;
+      return made;
     } catch (error) {
-      if (context) context.close().catch(() => {});
+      if (prepared.context) prepared.context.close().catch(() => {});
       note(`No sound (${error.message || error}): the intro runs silent.`);
       return null;
     }
@@ -356,7 +388,7 @@
   async function start(fromGesture) {
     if (api.state !== 'waiting' || starting || !sessionReady) return;
     starting = true;
-    const sound = startAudio(fromGesture); // the audio context is made in the gesture itself
+    const sound = startAudio(fromGesture); // the audio context is resumed in the gesture itself
     const created = await sessionReady;
     audio = await sound;
     starting = false;
@@ -379,6 +411,7 @@
 
   function onEnded(message) {
     stopAudio();
+    prepareAudio(); // for "run again"
     if (message.recording) onRecorded(message.recording);
     if (message.error) note(`The machine stopped: ${message.error}`);
     else if (message.status < 0) note('The machine could not start.');
@@ -658,6 +691,8 @@
     draw(true);
     readyResolve();
     if (created && parameters.has('autostart')) start(false);
+    // After what waits for ready has run (a gesture that came first made its own).
+    else setTimeout(() => starting || prepareAudio(), 0);
   }
 
   $('start').addEventListener('click', () => start(true));
