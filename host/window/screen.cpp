@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "host/window/frame_image.h"
-
 namespace window {
 
 namespace {
@@ -112,16 +110,16 @@ bool Screen::Reserve(SDL_Texture*& texture, Size& size, Size wanted, int access,
   return true;
 }
 
-void Screen::Show(const pc::Frame& frame, bool whole) {
+void Screen::Show(const host::ShownPicture& picture, bool whole) {
   if (renderer_) {
-    ShowWithRenderer(frame);
+    ShowWithRenderer(picture);
   } else {
-    ShowOnSurface(frame, whole);
+    ShowOnSurface(picture, whole);
   }
 }
 
-void Screen::ShowWithRenderer(const pc::Frame& frame) {
-  const Size picture{frame.width, frame.height};
+void Screen::ShowWithRenderer(const host::ShownPicture& shown) {
+  const Size picture{shown.width, shown.height};
   Size output{};
   SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -142,8 +140,7 @@ void Screen::ShowWithRenderer(const pc::Frame& frame) {
                 SDL_ScaleModeNearest) &&
         Reserve(intermediate_, intermediate_size_, layout.intermediate, SDL_TEXTUREACCESS_TARGET,
                 SDL_ScaleModeLinear)) {
-      ToArgb(frame, argb_);
-      SDL_UpdateTexture(picture_, nullptr, argb_.data(), picture.w * 4);
+      SDL_UpdateTexture(picture_, nullptr, shown.argb.data(), picture.w * 4);
       SDL_SetRenderTarget(renderer_, intermediate_);
       SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
@@ -154,7 +151,7 @@ void Screen::ShowWithRenderer(const pc::Frame& frame) {
   SDL_RenderPresent(renderer_);
 }
 
-void Screen::ShowOnSurface(const pc::Frame& frame, bool whole) {
+void Screen::ShowOnSurface(const host::ShownPicture& picture, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface || surface->w <= 0 || surface->h <= 0) return;
   const Size output{surface->w, surface->h};
@@ -170,12 +167,12 @@ void Screen::ShowOnSurface(const pc::Frame& frame, bool whole) {
   if (whole) std::copy(bar_.argb.begin(), bar_.argb.end(), canvas_.begin());
   const int top = std::min(bar_.size.h, output.h - 1);
   const Size below{output.w, output.h - top};
-  const Layout layout = frame.width > 0 && frame.height > 0
-                            ? LayOut({frame.width, frame.height}, below, scaling_)
+  const Layout layout = picture.width > 0 && picture.height > 0
+                            ? LayOut({picture.width, picture.height}, below, scaling_)
                             : Layout{};
   Rect changed = painter_.Paint(
-      frame, layout, Canvas{canvas_.data() + static_cast<size_t>(top) * output.w, output.w, below},
-      whole);
+      picture, layout,
+      Canvas{canvas_.data() + static_cast<size_t>(top) * output.w, output.w, below}, whole);
   changed.y += top;
   if (whole) changed = Rect{0, 0, output.w, output.h};
   if (changed.w <= 0 || changed.h <= 0) return;
