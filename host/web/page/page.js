@@ -7,7 +7,7 @@
 
   // How long an autostart waits for the browser to let sound start before running silent.
   const kAudioStartWaitMs = 500;
-  const kKnownParameters = new Set(['autostart', 'deterministic', 'keys', 'frames', 'capture', 'sb', 'mem']);
+  const kKnownParameters = new Set(['autostart', 'deterministic', 'keys', 'frames', 'capture', 'sb', 'mem', 'raw']);
   const kTouchSwipePx = 30;
 
   const root = document.documentElement;
@@ -54,6 +54,9 @@
 
   let worker = null;
   let shown = null; // the latest screen from the worker: {frame, mode, width, height, pixels, palette}
+  // What to draw instead of shown while the retraces the eye took in differ (RGBA bytes of
+  // shown's size, mixed as host/presenter.h mixes them); null: shown itself.
+  let presented = null;
   // The keys the program reads (from its description, when the module is ready); every other
   // key is left to the browser.
   const programKeys = new Set();
@@ -100,12 +103,17 @@
         break;
       case 'frame':
         shown = message.screen;
+        presented = message.picture;
         machineStats = message.stats;
         requestPaint();
         updatePanel();
         break;
-      case 'retrace': // a retrace that left the picture as it was
+      case 'retrace': // a retrace that left the screen as it was
         if (shown) shown.frame = message.frame;
+        if (message.picture || presented) {
+          presented = message.picture; // a mix moving on, or settled on the screen itself
+          requestPaint();
+        }
         machineStats = message.stats;
         updatePanel();
         break;
@@ -149,7 +157,7 @@
   // The palette as RGBA words, so that a pixel is one copy whatever the byte order.
   const colours = new Uint8Array(256 * 4);
   const colours32 = new Uint32Array(colours.buffer);
-  let drawn = null; // the screen last painted
+  let drawn = null; // the screen or mixed picture last painted
   let layoutChanged = true;
 
   function rgba(shown) {
@@ -202,7 +210,8 @@
 
   function draw(force) {
     if (!shown || !shown.width) return;
-    if (!force && !layoutChanged && shown === drawn) return;
+    const source = presented || shown;
+    if (!force && !layoutChanged && source === drawn) return;
     const sizeChanged = !image || image.width !== shown.width || image.height !== shown.height;
     if (sizeChanged) {
       image = new ImageData(shown.width, shown.height);
@@ -211,17 +220,21 @@
       picture.height = shown.height;
     }
     if (sizeChanged || layoutChanged) placeCanvas();
-    drawn = shown;
+    drawn = source;
     layoutChanged = false;
-    const p = shown.palette;
-    for (let i = 0; i < 256; ++i) {
-      colours[i * 4] = p[i * 3];
-      colours[i * 4 + 1] = p[i * 3 + 1];
-      colours[i * 4 + 2] = p[i * 3 + 2];
-      colours[i * 4 + 3] = 255;
+    if (presented) {
+      image.data.set(presented);
+    } else {
+      const p = shown.palette;
+      for (let i = 0; i < 256; ++i) {
+        colours[i * 4] = p[i * 3];
+        colours[i * 4 + 1] = p[i * 3 + 1];
+        colours[i * 4 + 2] = p[i * 3 + 2];
+        colours[i * 4 + 3] = 255;
+      }
+      const pixels = shown.pixels;
+      for (let i = 0; i < pixels.length; ++i) image32[i] = colours32[pixels[i]];
     }
-    const pixels = shown.pixels;
-    for (let i = 0; i < pixels.length; ++i) image32[i] = colours32[pixels[i]];
     pictureContext.putImageData(image, 0, 0);
     context2d.imageSmoothingEnabled = false;
     context2d.drawImage(picture, 0, 0, canvas.width, canvas.height);
@@ -326,6 +339,15 @@
     audio = null;
   }
 
+  // Raw frames: each latest retrace drawn as it is, not the retraces mixed as the eye saw them
+  // on the monitor (R, the button, ?raw).
+  let rawFrames = false;
+  function setRawFrames(value) {
+    rawFrames = value;
+    $('raw-frames').setAttribute('aria-pressed', String(rawFrames));
+    if (worker) post({ type: 'raw', on: rawFrames });
+  }
+
   function setMuted(value) {
     muted = value;
     $('mute').setAttribute('aria-pressed', String(muted));
@@ -420,6 +442,11 @@
     if (event.code === 'KeyM') {
       event.preventDefault();
       if (!event.repeat) setMuted(!muted);
+      return;
+    }
+    if (event.code === 'KeyR') {
+      event.preventDefault();
+      if (!event.repeat) setRawFrames(!rawFrames);
       return;
     }
     if (!programKeys.has(event.code)) return;
@@ -653,6 +680,7 @@
     for (const name of ['keys', 'frames', 'capture']) {
       if (parameters.has(name)) note(`${name} is used only with deterministic: left out`);
     }
+    if (parameters.has('raw')) setRawFrames(true);
     createSession().then(sessionCreated);
     const created = await sessionReady;
     draw(true);
@@ -665,6 +693,7 @@
   canvas.addEventListener('dblclick', toggleFullScreen);
   $('fullscreen').addEventListener('click', toggleFullScreen);
   $('mute').addEventListener('click', () => setMuted(!muted));
+  $('raw-frames').addEventListener('click', () => setRawFrames(!rawFrames));
   $('screenshot').addEventListener('click', () => takeScreenshot().catch((error) => note(`No screenshot: ${error.message}`)));
   $('record').addEventListener('click', toggleRecording);
   $('run-again').addEventListener('click', () => runAgain());
