@@ -51,10 +51,17 @@ bool Screen::Open(const std::string& title, const ScreenOptions& options, std::s
   // SDL's software renderer draws into the window's own image (shared memory with the X
   // server), not into a texture that OpenGL then draws again; no other renderer uses it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                             size.h, flags);
+  // Full screen from the start: the window is made covering the display, borderless, and
+  // keeps the centred place of its windowed size for Alt+Enter.
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(0, &display) != 0) display = SDL_Rect{0, 0, size.w, size.h};
+  windowed_ = Rect{display.x + (display.w - size.w) / 2, display.y + (display.h - size.h) / 2,
+                   size.w, size.h};
+  full_screen_ = options.full_screen;
+  const Rect first = full_screen_ ? Rect{display.x, display.y, display.w, display.h} : windowed_;
+  window_ = SDL_CreateWindow(
+      title.c_str(), first.x, first.y, first.w, first.h,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (full_screen_ ? SDL_WINDOW_BORDERLESS : 0));
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -187,13 +194,21 @@ void Screen::ShowOnSurface(const host::ShownPicture& picture, bool whole) {
 }
 
 void Screen::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) {
-    SDL_GetWindowSize(window_, &windowed_size_.w, &windowed_size_.h);
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full_screen_) {
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0)
+      return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    full_screen_ = true;
   } else {
-    SDL_SetWindowFullscreen(window_, 0);
-    if (windowed_size_.w > 0) SDL_SetWindowSize(window_, windowed_size_.w, windowed_size_.h);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    full_screen_ = false;
   }
 }
 

@@ -42,7 +42,10 @@ class Screen {
   void SetMessages(std::vector<std::string> lines);
   // Draws picture and presents it: all of it when whole, else what changed since the last call.
   void Show(const host::ShownPicture& picture, bool whole);
-  // Borderless desktop full screen, and back to the window at the size it had.
+  // Full screen as a borderless window covering the display, and back to the window at the
+  // place and size it had. A window of the display's size rather than SDL's desktop full
+  // screen: that one asks the window manager, and without one the window keeps its size while
+  // SDL lays the picture out for the display.
   void ToggleFullScreen();
   uint32_t window_id() const { return SDL_GetWindowID(window_); }
 
@@ -66,7 +69,8 @@ class Screen {
   bool bar_stale_ = false;
   Size picture_size_, intermediate_size_;
   ScalingMode scaling_;
-  Size windowed_size_;  // the window's size before it went full screen
+  bool full_screen_ = false;
+  Rect windowed_;  // the window's place and size before it went full screen
   // Without a renderer: the window's image as painted, and the surface it was last copied to.
   PicturePainter painter_;
   std::vector<uint32_t> canvas_;
