@@ -48,6 +48,7 @@
   function setState(state) {
     api.state = state;
     root.dataset.state = state;
+    relayOut(); // the buttons change with the state ("run again")
   }
 
   // ---- The machine's worker ---------------------------------------------------------------
@@ -191,10 +192,42 @@
   // The canvas holds the picture at whole multiples of its pixels (nearest neighbour) and is
   // placed at 4:3 on the page, where the browser scales it smoothly to the shown size: a change
   // of the picture costs one small conversion and one blit, a still picture costs nothing.
+  // The buttons never cover the picture: in a column beside it or in a row below it, whichever
+  // leaves the larger 4:3 picture (beside on a desktop and a phone held sideways, below on a
+  // phone held upright). Returns the picture's area in CSS pixels: {x, y, width, height}, and
+  // places the bar; upright, the picture goes to the top with the buttons right under it.
+  const kBarGapPx = 8;
+  function placeBar() {
+    const bar = $('bar');
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    root.dataset.bar = 'side';
+    const side = bar.getBoundingClientRect().width + 2 * kBarGapPx;
+    root.dataset.bar = 'below';
+    bar.style.top = '';
+    bar.style.bottom = '';
+    const below = bar.getBoundingClientRect().height + 2 * kBarGapPx;
+    const besideWidth = Math.min(width - side, (height * 4) / 3);
+    const belowWidth = Math.min(width, ((height - below) * 4) / 3);
+    if (besideWidth > belowWidth) {
+      root.dataset.bar = 'side';
+      return { x: 0, y: 0, width: width - side, height };
+    }
+    if (height > width) {
+      // Upright: the picture at the top, the buttons under it.
+      const pictureHeight = Math.min(height - below, (width * 3) / 4);
+      bar.style.top = `${pictureHeight + kBarGapPx}px`;
+      bar.style.bottom = 'auto';
+      return { x: 0, y: 0, width, height: pictureHeight };
+    }
+    return { x: 0, y: 0, width, height: height - below };
+  }
+
   function placeCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(window.innerWidth * ratio));
-    const height = Math.max(1, Math.round(window.innerHeight * ratio));
+    const area = placeBar();
+    const width = Math.max(1, Math.round(area.width * ratio));
+    const height = Math.max(1, Math.round(area.height * ratio));
     const layout = layOut(shown.width, shown.height, width, height);
     const canvasWidth = shown.width * layout.multipleX;
     const canvasHeight = shown.height * layout.multipleY;
@@ -202,8 +235,8 @@
       canvas.width = canvasWidth;
       canvas.height = canvasHeight;
     }
-    canvas.style.left = `${layout.x / ratio}px`;
-    canvas.style.top = `${layout.y / ratio}px`;
+    canvas.style.left = `${area.x + layout.x / ratio}px`;
+    canvas.style.top = `${area.y + layout.y / ratio}px`;
     canvas.style.width = `${layout.w / ratio}px`;
     canvas.style.height = `${layout.h / ratio}px`;
   }
@@ -265,10 +298,11 @@
     return { frame, mode, width, height, pixels, palette };
   }
 
-  window.addEventListener('resize', () => {
+  function relayOut() {
     layoutChanged = true;
     requestPaint();
-  });
+  }
+  window.addEventListener('resize', relayOut);
 
   // ---- The clock ----------------------------------------------------------------------------
 
@@ -478,30 +512,50 @@
     setTimeout(() => sendKey(code, 2), kTouchKeyMs);
   }
 
-  let touch = null; // where a touch began, and the most fingers it had: {x, y, fingers}
+  // A gesture, from the first finger down to the last one up: where each finger began and
+  // where it is now (by its identifier), and the most fingers down at once. Each finger is
+  // measured from its own start, so two fingers are a tap however far apart they are and in
+  // whichever order they lift.
+  let gesture = null; // {fingers: Map(id => {x0, y0, x, y}), most}
+  function followFingers(event) {
+    for (const t of event.changedTouches) {
+      const finger = gesture.fingers.get(t.identifier);
+      if (finger) Object.assign(finger, { x: t.clientX, y: t.clientY });
+      else gesture.fingers.set(t.identifier, { x0: t.clientX, y0: t.clientY, x: t.clientX, y: t.clientY });
+    }
+  }
   canvas.addEventListener('touchstart', (event) => {
     event.preventDefault();
     if (api.state === 'waiting') {
       start(true);
       return;
     }
-    const t = event.touches[0];
-    if (!touch) touch = { x: t.clientX, y: t.clientY, fingers: 0 };
-    touch.fingers = Math.max(touch.fingers, event.touches.length);
+    if (!gesture) gesture = { fingers: new Map(), most: 0 };
+    followFingers(event);
+    gesture.most = Math.max(gesture.most, event.touches.length);
   }, { passive: false });
+  canvas.addEventListener('touchmove', (event) => {
+    if (gesture) followFingers(event);
+  }, { passive: true });
   canvas.addEventListener('touchend', (event) => {
     event.preventDefault();
-    if (!touch || event.touches.length > 0) return;
-    const t = event.changedTouches[0];
-    const dx = t.clientX - touch.x;
-    const dy = t.clientY - touch.y;
-    const fingers = touch.fingers;
-    touch = null;
+    if (!gesture) return;
+    followFingers(event);
+    if (event.touches.length > 0) return;
+    const { fingers, most } = gesture;
+    gesture = null;
+    const moves = [...fingers.values()].map((f) => ({ dx: f.x - f.x0, dy: f.y - f.y0 }));
+    const still = moves.every((m) => Math.abs(m.dx) < kTouchSwipePx && Math.abs(m.dy) < kTouchSwipePx);
+    if (most >= 2) {
+      if (still) tapKey('Escape');
+      return;
+    }
+    const { dx, dy } = moves[0];
     if (Math.abs(dy) >= kTouchSwipePx && Math.abs(dy) > Math.abs(dx)) tapKey(dy < 0 ? 'ArrowUp' : 'ArrowDown');
-    else if (Math.abs(dx) < kTouchSwipePx) tapKey(fingers >= 2 ? 'Escape' : 'Enter');
+    else if (still) tapKey('Enter');
   }, { passive: false });
   canvas.addEventListener('touchcancel', () => {
-    touch = null;
+    gesture = null;
   });
 
   // ---- Full screen, captures, the panel -----------------------------------------------------
@@ -510,10 +564,7 @@
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (root.requestFullscreen) root.requestFullscreen().catch((error) => note(`No full screen: ${error.message}`));
   }
-  document.addEventListener('fullscreenchange', () => {
-    layoutChanged = true;
-    requestPaint();
-  });
+  document.addEventListener('fullscreenchange', relayOut);
 
   let captureNumber = 0;
   function download(blob, name) {
@@ -557,7 +608,15 @@
   let recording = false;
   let recordingNumber = 0;
   function toggleRecording() {
-    if (!worker || (api.state !== 'running' && !recording)) return;
+    if (!worker) return;
+    if (api.state !== 'running' && !recording) {
+      note(
+        api.state === 'ended'
+          ? 'No recording: the intro has ended, and a recording takes the sound while it runs ("run again" starts it anew)'
+          : 'No recording: the intro has not started yet',
+      );
+      return;
+    }
     post({ type: 'record', on: !recording });
   }
 
@@ -635,7 +694,20 @@
   let parameters = null;
   let sessionCreated = null;
 
+  // The start line: what this is, and the gesture that starts it on this device.
+  function describeStart() {
+    const touchOnly = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    const touch = navigator.maxTouchPoints > 0;
+    $('start-how').textContent = touchOnly
+      ? 'tap to start'
+      : touch
+        ? 'tap, click or press a key to start'
+        : 'click or press a key to start';
+  }
+
   function main() {
+    describeStart();
+    placeBar();
     parameters = readParameters();
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       note('This browser has no WebAssembly: the intro cannot run here.');
