@@ -124,8 +124,8 @@ const ShownPicture& Presenter::Present(int64_t now_ns) {
       float light = 0;
       for (const Weighted& part : parts)
         light += part.weight * curve.linear[part.argb[i] >> shift & 0xFF];
-      const int step =
-          std::clamp(static_cast<int>(std::lround(light * kEncodeSteps)), 0, kEncodeSteps);
+      // Light is never below 0: adding a half and truncating rounds to nearest.
+      const int step = std::min(static_cast<int>(light * kEncodeSteps + 0.5f), kEncodeSteps);
       out |= uint32_t{curve.encode[step]} << shift;
     }
     shown_.argb[i] = out;
