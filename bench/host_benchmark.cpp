@@ -1,4 +1,5 @@
-// Speed of the headless host: writing screenshots, and whole headless runs of a small program.
+// Speed of the headless host: writing screenshots, and whole headless runs of a small program;
+// and the presenter the window and the page show the frames through.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "host/launcher.h"
 #include "host/png_writer.h"
+#include "host/presenter.h"
 #include "platform/pc.h"
 #include "platform/vga.h"
 #include "startup/data_segment.h"
@@ -60,5 +62,37 @@ void BM_HeadlessTenSeconds(benchmark::State& state) {
   std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_HeadlessTenSeconds)->Unit(benchmark::kMillisecond);
+
+// The show at 60 Hz: a 320x200 frame each retrace, every second one with a title band over a
+// rain that moves everywhere, so that each refresh mixes two or three frames in every pixel
+// that differs. Reports the time of one refresh's Present.
+void BM_PresentTheShow(benchmark::State& state) {
+  std::vector<pc::Frame> frames(2);
+  for (int k = 0; k < 2; ++k) {
+    pc::Frame& f = frames[k];
+    f.width = 320;
+    f.height = 200;
+    f.pixels.resize(64000);
+    for (int i = 0; i < 64000; ++i)
+      f.pixels[i] = static_cast<uint8_t>(16 + (i / 320 + i % 7 + 3 * k) % 40);
+    if (k == 1) std::fill(f.pixels.begin() + 20 * 320, f.pixels.begin() + 60 * 320, uint8_t{200});
+    for (int i = 0; i < 768; ++i) f.dac[i] = static_cast<uint8_t>((i * 7) % 64);
+  }
+  host::Presenter presenter;
+  uint64_t retrace = 1;
+  int64_t refresh = 0;
+  for (auto _ : state) {
+    const int64_t now_ns = pc::Vga::kFrameNs + refresh++ * 1'000'000'000 / 60;
+    while (static_cast<int64_t>(retrace) * pc::Vga::kFrameNs <= now_ns) {
+      pc::Frame& f = frames[retrace % 2];
+      f.number = retrace++;
+      // The rain moves on: one row of the frame changes colour each retrace.
+      f.pixels[(retrace * 320) % 64000] ^= 1;
+      presenter.Add(f);
+    }
+    benchmark::DoNotOptimize(presenter.Present(now_ns).argb.data());
+  }
+}
+BENCHMARK(BM_PresentTheShow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -38,6 +38,7 @@ struct LaunchOptions {
   uint32_t memory_kb = pc::kConventionalMemoryKb;
   // The window front end (host/window).
   bool full_screen = false;
+  bool raw_frames = false;  // the window shows each latest retrace as it is
   std::optional<std::pair<int, int>> window_size;
   bool integer_scaling = false;
   bool no_aspect = false;

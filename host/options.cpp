@@ -169,6 +169,13 @@ const OptionRow kOptions[] = {
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return app.add_flag(row.flag, o.full_screen, std::string(row.help));
      }},
+    {"--raw-frames", nullptr,
+     "window: show the latest frame at each refresh, not the retraces mixed as the eye saw "
+     "them (Ctrl+F10 toggles)",
+     nullptr,
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return app.add_flag(row.flag, o.raw_frames, std::string(row.help));
+     }},
     {"--window-size", "WxH", "window: its first size",
      [](const LaunchOptions&, const HelpFacts&) {
        return ", at least " + std::to_string(kMinWindowWidth) + "x" +

@@ -41,7 +41,8 @@ const std::filesystem::path kDeterministicData = "/deterministic";
 const std::filesystem::path kWork = "/work";
 const std::filesystem::path kRecording = "/work/recording.wav";
 
-std::string text;  // the last text returned
+std::string text;                // the last text returned
+std::vector<uint8_t> presented;  // the last mixed picture, RGBA
 
 // A text from the page.
 std::string_view From(const char* bytes, int size) {
@@ -193,6 +194,31 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_screen_pixels() {
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_screen_palette() {
   return shown_palette.data();
+}
+
+// The picture to draw for the session's latest retrace, when it mixes retraces as the eye took
+// them in (host/presenter.h): its RGBA bytes at veldrin_presented_pixels(), the screen's size;
+// returns their number, 0 when the picture is the screen itself (veldrin_screen_*).
+EMSCRIPTEN_KEEPALIVE int veldrin_present() {
+  if (!session) return 0;
+  const host::ShownPicture& picture = session->Present();
+  if (!session->presenter().blended()) return 0;
+  presented.resize(picture.argb.size() * 4);
+  for (size_t i = 0; i < picture.argb.size(); ++i) {
+    const uint32_t argb = picture.argb[i];
+    presented[i * 4] = static_cast<uint8_t>(argb >> 16);
+    presented[i * 4 + 1] = static_cast<uint8_t>(argb >> 8);
+    presented[i * 4 + 2] = static_cast<uint8_t>(argb);
+    presented[i * 4 + 3] = 0xFF;
+  }
+  return static_cast<int>(presented.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* veldrin_presented_pixels() {
+  return presented.data();
+}
+// Raw frames (1): the latest retrace as it is, never mixed.
+EMSCRIPTEN_KEEPALIVE void veldrin_set_raw_frames(int raw) {
+  if (session) session->presenter().SetRaw(raw != 0);
 }
 
 // Sound: the oldest of the card's bytes since the last take that have one rate, at

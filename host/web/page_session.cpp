@@ -20,6 +20,7 @@ PageSession::PageSession(const program::Description& program, const pc::MachineC
   machine_.SetHost(this);
   machine_.SetPacer(&pacer_);
   screen_ = machine_.vga().Capture();
+  presenter_.Add(screen_);
 }
 
 int PageSession::Run() {
@@ -27,6 +28,7 @@ int PageSession::Run() {
   machine_.FlushSound();
   // What the program printed after the last retrace (its farewell) is on the screen now.
   screen_ = machine_.vga().Capture();
+  presenter_.Add(screen_);
   return status;
 }
 
@@ -41,7 +43,12 @@ bool PageSession::Key(std::string_view code, pc::KeyAction action) {
 
 void PageSession::OnRetraceEnd(uint64_t frame) {
   frames_ = frame;
+  if (machine_.vga().Shows(screen_)) {
+    screen_.number = frame;
+    return;
+  }
   screen_ = machine_.vga().Capture();
+  presenter_.Add(screen_);
 }
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include "host/explanations.h"
 #include "host/key_taps.h"
+#include "host/presenter.h"
 #include "host/real_time_policy.h"
 #include "host/wav_writer.h"
 #include "host/web/page_clock.h"
@@ -63,6 +64,12 @@ class PageSession : public pc::MachineHost {
   bool Key(std::string_view code, pc::KeyAction action);
   // The screen as the monitor shows it now (before Run: the machine's first text screen).
   const pc::Frame& screen() const { return screen_; }
+  // The picture to show at the end of the latest retrace: the retraces the eye took in mixed
+  // (host/presenter.h), or raw.
+  const host::ShownPicture& Present() {
+    return presenter_.Present(static_cast<int64_t>(frames_ + 1) * pc::Vga::kFrameNs);
+  }
+  host::Presenter& presenter() { return presenter_; }
   // The oldest of the card's bytes played since the last call, as far as they have one rate;
   // no bytes when none wait. The page takes blocks until it gets none.
   SoundBlock TakeSound();
@@ -98,6 +105,7 @@ class PageSession : public pc::MachineHost {
     for (uint8_t byte : bytes) machine_.keyboard().Push(byte);
   }};
   pc::Frame screen_;
+  host::Presenter presenter_;  // given each new screen
   uint64_t frames_ = 0;
   std::deque<SoundBlock> pending_sound_;  // a block for each rate, in order
   uint64_t pending_bytes_ = 0;

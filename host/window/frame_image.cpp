@@ -27,22 +27,6 @@ RgbImage ToRgb(const pc::Frame& frame) {
   return image;
 }
 
-std::array<uint32_t, 256> ArgbPalette(const pc::Frame& frame) {
-  const auto palette = Palette(frame);
-  std::array<uint32_t, 256> words{};
-  for (int i = 0; i < 256; ++i) {
-    words[i] =
-        0xFF000000u | uint32_t{palette[i][0]} << 16 | uint32_t{palette[i][1]} << 8 | palette[i][2];
-  }
-  return words;
-}
-
-void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb) {
-  const auto words = ArgbPalette(frame);
-  argb.resize(frame.pixels.size());
-  for (size_t i = 0; i < frame.pixels.size(); ++i) argb[i] = words[frame.pixels[i]];
-}
-
 RgbImage ScaleSharp(const RgbImage& image, Size size) {
   const int across = std::max(1, (size.w + image.size.w - 1) / image.size.w);
   const int down = std::max(1, (size.h + image.size.h - 1) / image.size.h);

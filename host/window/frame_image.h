@@ -24,12 +24,6 @@ RgbPalette Palette(const pc::Frame& frame);
 // Each pixel's DAC entry, every 6-bit level scaled to 8 bits.
 RgbImage ToRgb(const pc::Frame& frame);
 
-// The DAC's entries as 32-bit 0xAARRGGBB words, as the window takes them.
-std::array<uint32_t, 256> ArgbPalette(const pc::Frame& frame);
-
-// Each pixel's entry of that palette.
-void ToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb);
-
 // Scales as the window does: nearest neighbour up to the first whole multiple at or above
 // size in each direction, then linear filtering down to size.
 RgbImage ScaleSharp(const RgbImage& image, Size size);

@@ -16,6 +16,7 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Descr
   w.sound_rate_hz = program.sound_rate_hz;
   w.setup_card = program.setup_card;
   w.screen.full_screen = o.full_screen;
+  w.raw_frames = o.raw_frames;
   if (o.window_size) w.screen.window_size = Size{o.window_size->first, o.window_size->second};
   w.screen.scaling = ScalingMode{!o.no_aspect, o.integer_scaling};
   w.audio_buffer_ms = o.audio_buffer_ms;

@@ -43,6 +43,8 @@ Hotkey HotkeyFor(SDL_Scancode scancode, uint16_t modifiers) {
         return Hotkey::kMute;
       case SDL_SCANCODE_F9:
         return Hotkey::kQuit;
+      case SDL_SCANCODE_F10:
+        return Hotkey::kRawFrames;
       default:
         break;
     }
@@ -74,6 +76,10 @@ std::string HotkeyHelp() {
          "  " +
          c +
          "+F9       quit (the machine is switched off at once)\n"
+         "  " +
+         c +
+         "+F10      the machine's raw frames, or the picture as its monitor showed it\n"
+         "                (the retraces of the last 1/35 s mixed, as the eye saw them)\n"
          "  Alt+Pause     freeze or resume the machine's clock\n"
          "  Alt+Enter     full screen or back to the window\n"
          "The window needs a display: without one (DISPLAY unset, or a display that does not\n"

@@ -3,10 +3,10 @@
 //
 // The hotkeys, the ones PC emulators' users know: Ctrl (Cmd on macOS) with F5 a screenshot, with
 // Alt and F5 a video (and with F7, which every desktop passes through), with F6 a sound recording,
-// F8 mute, F9 quit; Alt+Pause freezes the machine's clock and Alt+Enter toggles full screen. A
-// Ctrl, Alt or Cmd press is held back until it is clear whether it starts a hotkey: if it does,
-// neither it nor its release reaches the intro; if not, its make code is sent before the next key's
-// (or together with its own release).
+// F8 mute, F9 quit, F10 raw frames; Alt+Pause freezes the machine's clock and Alt+Enter toggles
+// full screen. A Ctrl, Alt or Cmd press is held back until it is clear whether it starts a hotkey:
+// if it does, neither it nor its release reaches the intro; if not, its make code is sent before
+// the next key's (or together with its own release).
 #pragma once
 
 #include <SDL_keycode.h>
@@ -27,7 +27,8 @@ enum class Hotkey {
   kMute,
   kQuit,
   kPause,
-  kFullScreen
+  kFullScreen,
+  kRawFrames
 };
 
 struct KeyInput {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/window/frame_image.h"
-
 namespace window {
 
 namespace {
@@ -46,11 +44,11 @@ void PicturePainter::Prepare(Size picture, const Layout& layout) {
 }
 
 void PicturePainter::FilterRow(int y) {
-  const uint8_t* in = &pixels_[static_cast<size_t>(y) * picture_.w];
+  const uint32_t* in = &pixels_[static_cast<size_t>(y) * picture_.w];
   uint32_t* out = &rows_[static_cast<size_t>(y) * layout_.dest.w];
   for (size_t x = 0; x < across_.size(); ++x) {
     const Step& s = across_[x];
-    out[x] = Mix(palette_[in[s.first]], palette_[in[s.second]], static_cast<uint32_t>(s.weight));
+    out[x] = Mix(in[s.first], in[s.second], static_cast<uint32_t>(s.weight));
   }
 }
 
@@ -70,12 +68,12 @@ void PicturePainter::Blend(const Canvas& canvas, int y0, int y1, int x0, int x1)
   }
 }
 
-Rect PicturePainter::Paint(const pc::Frame& frame, const Layout& layout, const Canvas& canvas,
-                           bool whole) {
-  const Size picture{frame.width, frame.height};
+Rect PicturePainter::Paint(const host::ShownPicture& shown, const Layout& layout,
+                           const Canvas& canvas, bool whole) {
+  const Size picture{shown.width, shown.height};
   const bool empty = picture.w <= 0 || picture.h <= 0 || layout.dest.w <= 0 || layout.dest.h <= 0;
   if (whole || !drawn_ || empty || picture != picture_ || layout != layout_ ||
-      canvas.size != canvas_size_ || frame.dac != dac_) {
+      canvas.size != canvas_size_) {
     for (int y = 0; y < canvas.size.h; ++y) {
       uint32_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.pitch;
       std::fill(row, row + canvas.size.w, 0xFF000000u);
@@ -85,9 +83,7 @@ Rect PicturePainter::Paint(const pc::Frame& frame, const Layout& layout, const C
     if (!empty) {
       picture_ = picture;
       layout_ = layout;
-      dac_ = frame.dac;
-      pixels_ = frame.pixels;
-      palette_ = ArgbPalette(frame);
+      pixels_ = shown.argb;
       Prepare(picture, layout);
       for (int y = 0; y < picture.h; ++y) FilterRow(y);
       Blend(canvas, 0, layout.dest.h, 0, layout.dest.w);
@@ -99,9 +95,9 @@ Rect PicturePainter::Paint(const pc::Frame& frame, const Layout& layout, const C
   int top = picture.h, bottom = -1, left = picture.w, right = -1;
   for (int y = 0; y < picture.h; ++y) {
     const size_t row = static_cast<size_t>(y) * picture.w;
-    const uint8_t* old_row = &pixels_[row];
-    const uint8_t* new_row = &frame.pixels[row];
-    if (std::memcmp(old_row, new_row, static_cast<size_t>(picture.w)) == 0) continue;
+    const uint32_t* old_row = &pixels_[row];
+    const uint32_t* new_row = &shown.argb[row];
+    if (std::memcmp(old_row, new_row, static_cast<size_t>(picture.w) * 4) == 0) continue;
     int first = 0, last = picture.w - 1;
     while (old_row[first] == new_row[first]) ++first;
     while (old_row[last] == new_row[last]) --last;
@@ -114,7 +110,7 @@ Rect PicturePainter::Paint(const pc::Frame& frame, const Layout& layout, const C
 
   const auto rows_begin = static_cast<std::ptrdiff_t>(top) * picture.w;
   const auto rows_end = static_cast<std::ptrdiff_t>(bottom + 1) * picture.w;
-  std::copy(frame.pixels.begin() + rows_begin, frame.pixels.begin() + rows_end,
+  std::copy(shown.argb.begin() + rows_begin, shown.argb.begin() + rows_end,
             pixels_.begin() + rows_begin);
   for (int y = top; y <= bottom; ++y) FilterRow(y);
   const auto [y0, y1] = Reach(down_, top, bottom);

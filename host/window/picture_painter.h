@@ -2,7 +2,7 @@
 // neighbour up to the layout's whole multiple, then linear filtering to its place, black bars
 // around it.
 //
-// Between two frames of the same size and palette only what the changed pixels reach is drawn
+// Between two pictures of the same size only what the changed pixels reach is drawn
 // again: the menu's cursor changes a few dozen pixels of a frame, and filtering the whole
 // window for it would cost a thousand times as much. Each picture row is kept filtered across
 // the window's width, so a change filters its own rows and then blends only its rectangle.
@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/presenter.h"
 #include "host/window/geometry.h"
-#include "platform/vga.h"
 
 namespace window {
 
@@ -26,9 +26,10 @@ struct Canvas {
 
 class PicturePainter {
  public:
-  // Draws frame at layout into canvas, which holds what the last call drew unless whole is
+  // Draws picture at layout into canvas, which holds what the last call drew unless whole is
   // set. Returns the rectangle of the canvas that changed, empty when none did.
-  Rect Paint(const pc::Frame& frame, const Layout& layout, const Canvas& canvas, bool whole);
+  Rect Paint(const host::ShownPicture& picture, const Layout& layout, const Canvas& canvas,
+             bool whole);
 
  private:
   // A tap with its weight in 256ths.
@@ -45,9 +46,7 @@ class PicturePainter {
   bool drawn_ = false;
   Size picture_, canvas_size_;
   Layout layout_;
-  std::array<uint8_t, 768> dac_{};
-  std::vector<uint8_t> pixels_;  // the frame drawn last
-  std::array<uint32_t, 256> palette_{};
+  std::vector<uint32_t> pixels_;  // the picture drawn last
   std::vector<Step> across_, down_;
   std::vector<uint32_t> rows_;  // each picture row filtered across layout_.dest.w
 };

@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "host/window/frame_image.h"
-
 namespace window {
 
 namespace {
@@ -53,10 +51,17 @@ bool Screen::Open(const std::string& title, const ScreenOptions& options, std::s
   // SDL's software renderer draws into the window's own image (shared memory with the X
   // server), not into a texture that OpenGL then draws again; no other renderer uses it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                             size.h, flags);
+  // Full screen from the start: the window is made covering the display, borderless, and
+  // keeps the centred place of its windowed size for Alt+Enter.
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(0, &display) != 0) display = SDL_Rect{0, 0, size.w, size.h};
+  windowed_ = Rect{display.x + (display.w - size.w) / 2, display.y + (display.h - size.h) / 2,
+                   size.w, size.h};
+  full_screen_ = options.full_screen;
+  const Rect first = full_screen_ ? Rect{display.x, display.y, display.w, display.h} : windowed_;
+  window_ = SDL_CreateWindow(
+      title.c_str(), first.x, first.y, first.w, first.h,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (full_screen_ ? SDL_WINDOW_BORDERLESS : 0));
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -112,16 +117,16 @@ bool Screen::Reserve(SDL_Texture*& texture, Size& size, Size wanted, int access,
   return true;
 }
 
-void Screen::Show(const pc::Frame& frame, bool whole) {
+void Screen::Show(const host::ShownPicture& picture, bool whole) {
   if (renderer_) {
-    ShowWithRenderer(frame);
+    ShowWithRenderer(picture);
   } else {
-    ShowOnSurface(frame, whole);
+    ShowOnSurface(picture, whole);
   }
 }
 
-void Screen::ShowWithRenderer(const pc::Frame& frame) {
-  const Size picture{frame.width, frame.height};
+void Screen::ShowWithRenderer(const host::ShownPicture& shown) {
+  const Size picture{shown.width, shown.height};
   Size output{};
   SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -142,8 +147,7 @@ void Screen::ShowWithRenderer(const pc::Frame& frame) {
                 SDL_ScaleModeNearest) &&
         Reserve(intermediate_, intermediate_size_, layout.intermediate, SDL_TEXTUREACCESS_TARGET,
                 SDL_ScaleModeLinear)) {
-      ToArgb(frame, argb_);
-      SDL_UpdateTexture(picture_, nullptr, argb_.data(), picture.w * 4);
+      SDL_UpdateTexture(picture_, nullptr, shown.argb.data(), picture.w * 4);
       SDL_SetRenderTarget(renderer_, intermediate_);
       SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
@@ -154,7 +158,7 @@ void Screen::ShowWithRenderer(const pc::Frame& frame) {
   SDL_RenderPresent(renderer_);
 }
 
-void Screen::ShowOnSurface(const pc::Frame& frame, bool whole) {
+void Screen::ShowOnSurface(const host::ShownPicture& picture, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface || surface->w <= 0 || surface->h <= 0) return;
   const Size output{surface->w, surface->h};
@@ -170,12 +174,12 @@ void Screen::ShowOnSurface(const pc::Frame& frame, bool whole) {
   if (whole) std::copy(bar_.argb.begin(), bar_.argb.end(), canvas_.begin());
   const int top = std::min(bar_.size.h, output.h - 1);
   const Size below{output.w, output.h - top};
-  const Layout layout = frame.width > 0 && frame.height > 0
-                            ? LayOut({frame.width, frame.height}, below, scaling_)
+  const Layout layout = picture.width > 0 && picture.height > 0
+                            ? LayOut({picture.width, picture.height}, below, scaling_)
                             : Layout{};
   Rect changed = painter_.Paint(
-      frame, layout, Canvas{canvas_.data() + static_cast<size_t>(top) * output.w, output.w, below},
-      whole);
+      picture, layout,
+      Canvas{canvas_.data() + static_cast<size_t>(top) * output.w, output.w, below}, whole);
   changed.y += top;
   if (whole) changed = Rect{0, 0, output.w, output.h};
   if (changed.w <= 0 || changed.h <= 0) return;
@@ -190,13 +194,21 @@ void Screen::ShowOnSurface(const pc::Frame& frame, bool whole) {
 }
 
 void Screen::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) {
-    SDL_GetWindowSize(window_, &windowed_size_.w, &windowed_size_.h);
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full_screen_) {
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0)
+      return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    full_screen_ = true;
   } else {
-    SDL_SetWindowFullscreen(window_, 0);
-    if (windowed_size_.w > 0) SDL_SetWindowSize(window_, windowed_size_.w, windowed_size_.h);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    full_screen_ = false;
   }
 }
 

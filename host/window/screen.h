@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/presenter.h"
 #include "host/window/geometry.h"
 #include "host/window/message_bar.h"
 #include "host/window/picture_painter.h"
@@ -39,17 +40,20 @@ class Screen {
   // The lines of the bar above the picture; none: no bar, the picture has the whole window.
   // Shown from the next Show on, which must be a whole one.
   void SetMessages(std::vector<std::string> lines);
-  // Draws frame and presents it: all of it when whole, else what changed since the last call.
-  void Show(const pc::Frame& frame, bool whole);
-  // Borderless desktop full screen, and back to the window at the size it had.
+  // Draws picture and presents it: all of it when whole, else what changed since the last call.
+  void Show(const host::ShownPicture& picture, bool whole);
+  // Full screen as a borderless window covering the display, and back to the window at the
+  // place and size it had. A window of the display's size rather than SDL's desktop full
+  // screen: that one asks the window manager, and without one the window keeps its size while
+  // SDL lays the picture out for the display.
   void ToggleFullScreen();
   uint32_t window_id() const { return SDL_GetWindowID(window_); }
 
  private:
   // Makes texture hold a w x h texture of the given access and scale mode.
   bool Reserve(SDL_Texture*& texture, Size& size, Size wanted, int access, SDL_ScaleMode mode);
-  void ShowWithRenderer(const pc::Frame& frame);
-  void ShowOnSurface(const pc::Frame& frame, bool whole);
+  void ShowWithRenderer(const host::ShownPicture& picture);
+  void ShowOnSurface(const host::ShownPicture& picture, bool whole);
   // Makes bar_ the bar of messages_ for an output of the given size; true when it changed.
   bool UpdateBar(Size output);
 
@@ -65,8 +69,8 @@ class Screen {
   bool bar_stale_ = false;
   Size picture_size_, intermediate_size_;
   ScalingMode scaling_;
-  Size windowed_size_;  // the window's size before it went full screen
-  std::vector<uint32_t> argb_;
+  bool full_screen_ = false;
+  Rect windowed_;  // the window's place and size before it went full screen
   // Without a renderer: the window's image as painted, and the surface it was last copied to.
   PicturePainter painter_;
   std::vector<uint32_t> canvas_;

@@ -15,6 +15,7 @@
 #include "host/key_taps.h"
 #include "host/launcher.h"
 #include "host/launcher_words.h"
+#include "host/presenter.h"
 #include "host/real_time_policy.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
@@ -31,6 +32,10 @@ namespace window {
 namespace {
 
 constexpr int kStopSignalCheckMs = 50;
+// While the shown picture mixes retraces, the next refresh shows another mix, or the frame.
+constexpr int kMixedRefreshMs = 8;
+// Frames kept for the window thread between two looks: more than its presenter takes in.
+constexpr size_t kArrivedFrames = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -102,6 +107,11 @@ class Session : public pc::MachineHost {
   void DoHotkey(Hotkey hotkey);
   // Shows the latest frame: all of the window when whole, else what changed on it.
   void ShowLatest(bool whole);
+  // Whether the machine's time has moved on since the picture shown (not when paused).
+  bool MachineMovedOn() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int64_t>(latest_.number + 1) * pc::Vga::kFrameNs != presented_ns_;
+  }
   void UpdateTitle();
   bool TakeExplanations();
   void Report(const std::string& line) { err_ << "veldrin: " << line << "\n" << std::flush; }
@@ -130,9 +140,9 @@ class Session : public pc::MachineHost {
 
   // Shared between the threads.
   std::mutex mutex_;
-  pc::Frame latest_;    // the screen at the last retrace
-  pc::Frame shown_;     // the last one the window thread took
-  bool fresh_ = false;  // latest_ differs from what the window shows
+  pc::Frame latest_;                // the screen at the last retrace
+  std::vector<pc::Frame> arrived_;  // screens since the window thread's last look, oldest first
+  bool fresh_ = false;              // latest_ differs from what the window shows
   std::vector<std::string> explanations_;
   bool explanations_fresh_ = false;  // explanations_ differ from what the window shows
   bool ended_ = false;               // the machine has stopped
@@ -150,6 +160,8 @@ class Session : public pc::MachineHost {
   std::optional<KeyProbe> probe_;
   std::vector<std::pair<double, uint64_t>> latencies_;  // milliseconds, retraces
   uint64_t presented_ = 0;
+  host::Presenter presenter_;
+  int64_t presented_ns_ = -1;  // the machine time the picture shown was presented for
 };
 
 void Session::Publish(pc::Frame frame, bool force) {
@@ -159,6 +171,8 @@ void Session::Publish(pc::Frame frame, bool force) {
     if (force || !SameScreen(frame, latest_)) {
       wake = !fresh_;
       fresh_ = true;
+      if (arrived_.size() == kArrivedFrames) arrived_.erase(arrived_.begin());
+      arrived_.push_back(frame);
     }
     latest_ = std::move(frame);
   }
@@ -315,6 +329,10 @@ void Session::DoHotkey(Hotkey hotkey) {
     case Hotkey::kFullScreen:
       screen_.ToggleFullScreen();
       break;
+    case Hotkey::kRawFrames:
+      presenter_.SetRaw(!presenter_.raw());
+      ShowLatest(false);
+      break;
     case Hotkey::kNone:
       break;
   }
@@ -351,15 +369,21 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
 }
 
 void Session::ShowLatest(bool whole) {
+  int64_t now_ns = 0;
   {
     std::lock_guard lock(mutex_);
-    if (fresh_) shown_ = latest_;
+    for (const pc::Frame& frame : arrived_) presenter_.Add(frame);
+    arrived_.clear();
     fresh_ = false;
+    // The end of the retrace the machine is in: the latest screen has stood that long.
+    now_ns = static_cast<int64_t>(latest_.number + 1) * pc::Vga::kFrameNs;
   }
-  screen_.Show(shown_, whole);
+  const host::ShownPicture& picture = presenter_.Present(now_ns);
+  presented_ns_ = now_ns;
+  screen_.Show(picture, whole);
   ++presented_;
-  if (probe_ && shown_.number > probe_->frame) {
-    latencies_.emplace_back(Ms(Clock::now() - probe_->pressed), shown_.number - probe_->frame);
+  if (probe_ && picture.number > probe_->frame) {
+    latencies_.emplace_back(Ms(Clock::now() - probe_->pressed), picture.number - probe_->frame);
     probe_.reset();
   }
 }
@@ -414,7 +438,8 @@ int Session::Run(const std::function<void()>& entry) {
     Report("no sound: " + (error.empty() ? std::string(SDL_GetError()) : error));
   }
   UpdateTitle();
-  screen_.Show(shown_, true);
+  presenter_.SetRaw(options_.raw_frames);
+  screen_.Show(presenter_.Present(0), true);
   if (!options_.quiet && isatty(STDERR_FILENO)) {  // a person at a terminal, who may not know
     Report(
         "the intro is in its window; Esc on the menu ends it, Ctrl+F9 quits at once, --help "
@@ -439,9 +464,14 @@ int Session::Run(const std::function<void()>& entry) {
   while (!stopping_) {
     SDL_Event event;
     // A stop signal comes on no SDL queue: the loop looks for one at least every 50 ms.
-    const bool woken = SDL_WaitEventTimeout(&event, kStopSignalCheckMs) != 0;
+    const bool mixed = presenter_.blended();
+    const bool woken =
+        SDL_WaitEventTimeout(&event, mixed ? kMixedRefreshMs : kStopSignalCheckMs) != 0;
     if (host::StopSignalStatus() != 0) break;
-    if (!woken) continue;
+    if (!woken) {
+      if (mixed && !stopping_ && MachineMovedOn()) ShowLatest(false);
+      continue;
+    }
     bool show = false, whole = false;
     do {
       if (event.type == frame_event_) {

@@ -18,6 +18,7 @@ struct WindowOptions {
   ScreenOptions screen;
   int audio_buffer_ms = 20;  // from the card to the speaker
   bool mute = false;
+  bool raw_frames = false;  // at first: the latest frame at each refresh, unmixed
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
   bool quiet = false;  // no explanations above the picture or in the title

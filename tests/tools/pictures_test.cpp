@@ -70,8 +70,42 @@ TEST_F(PicturesTest, EveryGlyphButTheSpaceIsDrawn) {
   }
 }
 
-TEST_F(PicturesTest, CursorFramesGrowFromTheFirstToTheFourth) {
-  for (int k = 48; k < 51; ++k) EXPECT_LT(GlyphColours(k).size(), GlyphColours(k + 1).size());
+// The menu cursor (glyphs 48-51, drawn over an item's marker, glyph 52): every frame of its
+// pulse covers its whole cell and differs in colour from a marker cell, as the menu shows one
+// anywhere on the rows the menus print on, in at least 40 of the 64 pixels; the pulse
+// brightens from the first frame to the fourth.
+TEST_F(PicturesTest, TheCursorCoversItsCellAndStandsOutFromAMarkerInEveryFrame) {
+  const auto rgb = [](const Pcx& p, uint8_t c) {
+    return std::array<uint8_t, 3>{p.palette[3 * c], p.palette[3 * c + 1], p.palette[3 * c + 2]};
+  };
+  const auto cell = [&](int k, int x, int y) {
+    return sheet_.at(32 + 8 * (k % 8) + x, 80 + 8 * (k / 8) + y);
+  };
+  double last_luma = 0;
+  for (int k = 48; k <= 51; ++k) {
+    SCOPED_TRACE("glyph " + std::to_string(k));
+    ASSERT_EQ(GlyphColours(k).size(), 64u) << "the cursor leaves part of its cell clear";
+    int fewest = 64;
+    for (int row = 40; row <= 168; row += 8) {
+      for (int column = 0; column < 320; column += 8) {
+        int differ = 0;
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) {
+            const uint8_t marker = cell(52, x, y);
+            const auto shown =
+                marker == 0xFF ? rgb(menu_, menu_.at(column + x, row + y)) : rgb(menu_, marker);
+            if (shown != rgb(menu_, cell(k, x, y))) ++differ;
+          }
+        }
+        fewest = std::min(fewest, differ);
+      }
+    }
+    EXPECT_GE(fewest, 40);
+    double luma = 0;
+    for (uint8_t c : GlyphColours(k)) luma += menu_.Luma(c) / 64;
+    EXPECT_GT(luma, last_luma);
+    last_luma = luma;
+  }
 }
 
 // Text is drawn with the sheet's colour indices while the menu's palette is on screen.

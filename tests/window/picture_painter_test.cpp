@@ -27,6 +27,12 @@ pc::Frame Picture(Size size) {
   return frame;
 }
 
+host::ShownPicture Shown(const pc::Frame& frame) {
+  host::ShownPicture picture{frame.width, frame.height, {}, frame.number};
+  host::FrameToArgb(frame, picture.argb);
+  return picture;
+}
+
 // A window's pixels, its rows pitch words apart (wider than the window when padded).
 struct Window {
   Window(Size size, int padding) : size(size), pitch(size.w + padding) {
@@ -73,14 +79,14 @@ TEST_P(PartialRepaintTest, EqualsAWholeRepaintInsideTheReportedRectangle) {
 
   PicturePainter painter;
   Window window(c.window, c.padding);
-  EXPECT_EQ(painter.Paint(before, layout, window.canvas(), false),
+  EXPECT_EQ(painter.Paint(Shown(before), layout, window.canvas(), false),
             (Rect{0, 0, c.window.w, c.window.h}));
   const Window old = window;
-  const Rect changed = painter.Paint(after, layout, window.canvas(), false);
+  const Rect changed = painter.Paint(Shown(after), layout, window.canvas(), false);
 
   PicturePainter fresh;
   Window expected(c.window, c.padding);
-  fresh.Paint(after, layout, expected.canvas(), true);
+  fresh.Paint(Shown(after), layout, expected.canvas(), true);
   for (int y = 0; y < c.window.h; ++y) {
     for (int x = 0; x < c.window.w; ++x) {
       ASSERT_EQ(window.at(x, y), expected.at(x, y)) << "at " << x << "," << y;
@@ -120,29 +126,30 @@ INSTANTIATE_TEST_SUITE_P(
         RepaintCase{"TextScreenFirstRow", {640, 400}, {800, 600}, kCrt, 0, {{0, 0, 640, 1}}}),
     [](const testing::TestParamInfo<RepaintCase>& info) { return info.param.name; });
 
-TEST(PicturePainterTest, AnUnchangedFrameRepaintsNothingAndANewPaletteOrAWholeRepaintAll) {
+TEST(PicturePainterTest, AnUnchangedPictureRepaintsNothingAndAFadeOrAWholeRepaintAll) {
   const Size picture{320, 200}, size{960, 720};
   const Layout layout = LayOut(picture, size, kCrt);
   const Rect all{0, 0, size.w, size.h};
   const pc::Frame frame = Picture(picture);
   PicturePainter painter;
   Window window(size, 0);
-  painter.Paint(frame, layout, window.canvas(), false);
+  painter.Paint(Shown(frame), layout, window.canvas(), false);
   const Window painted = window;
-  EXPECT_EQ(painter.Paint(frame, layout, window.canvas(), false), Rect{});
+  EXPECT_EQ(painter.Paint(Shown(frame), layout, window.canvas(), false), Rect{});
   EXPECT_EQ(window.pixels, painted.pixels);
-  EXPECT_EQ(painter.Paint(frame, layout, window.canvas(), true), all);
+  EXPECT_EQ(painter.Paint(Shown(frame), layout, window.canvas(), true), all);
   EXPECT_EQ(window.pixels, painted.pixels);
 
   pc::Frame faded = frame;
-  faded.dac[3 * 7] ^= 1;
-  EXPECT_EQ(painter.Paint(faded, layout, window.canvas(), false), all);
+  for (uint8_t& level : faded.dac) level ^= 1;  // every colour one level off
+  EXPECT_EQ(painter.Paint(Shown(faded), layout, window.canvas(), false), all);
   // A new layout (the window resized in the same canvas) paints it all too.
-  EXPECT_EQ(painter.Paint(faded, LayOut(picture, size, kSquare), window.canvas(), false), all);
+  EXPECT_EQ(painter.Paint(Shown(faded), LayOut(picture, size, kSquare), window.canvas(), false),
+            all);
   // A frame of another size.
-  EXPECT_EQ(
-      painter.Paint(Picture({640, 400}), LayOut({640, 400}, size, kSquare), window.canvas(), false),
-      all);
+  EXPECT_EQ(painter.Paint(Shown(Picture({640, 400})), LayOut({640, 400}, size, kSquare),
+                          window.canvas(), false),
+            all);
 }
 
 TEST(PicturePainterTest, PaintsWhatTheScreenshotScalerMakesWithBlackBars) {
@@ -151,7 +158,7 @@ TEST(PicturePainterTest, PaintsWhatTheScreenshotScalerMakesWithBlackBars) {
     const Layout layout = LayOut({320, 200}, size, kCrt);
     PicturePainter painter;
     Window window(size, 0);
-    painter.Paint(frame, layout, window.canvas(), false);
+    painter.Paint(Shown(frame), layout, window.canvas(), false);
     const RgbImage scaled = ScaleSharp(ToRgb(frame), {layout.dest.w, layout.dest.h});
     for (int y = 0; y < size.h; ++y) {
       for (int x = 0; x < size.w; ++x) {

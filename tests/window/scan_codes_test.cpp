@@ -136,6 +136,7 @@ TEST(KeyRouterTest, HotkeysNeverReachTheIntroNorDoTheirModifiers) {
       {{SDL_SCANCODE_RCTRL}, KMOD_RCTRL, SDL_SCANCODE_F6, Hotkey::kSoundRecording},
       {{SDL_SCANCODE_LCTRL}, KMOD_LCTRL, SDL_SCANCODE_F8, Hotkey::kMute},
       {{SDL_SCANCODE_LCTRL}, KMOD_LCTRL, SDL_SCANCODE_F9, Hotkey::kQuit},
+      {{SDL_SCANCODE_LCTRL}, KMOD_LCTRL, SDL_SCANCODE_F10, Hotkey::kRawFrames},
       {{SDL_SCANCODE_LALT}, KMOD_LALT, SDL_SCANCODE_PAUSE, Hotkey::kPause},
       {{SDL_SCANCODE_LALT}, KMOD_LALT, SDL_SCANCODE_RETURN, Hotkey::kFullScreen},
       {{SDL_SCANCODE_RALT}, KMOD_RALT, SDL_SCANCODE_KP_ENTER, Hotkey::kFullScreen},
@@ -189,7 +190,8 @@ TEST(KeyRouterTest, FunctionKeysWithoutTheirModifierReachTheIntro) {
   EXPECT_THAT(router.Route(Up(SDL_SCANCODE_F5)).bytes, ElementsAre(0xBF));
   EXPECT_THAT(router.Route(Down(SDL_SCANCODE_RETURN)).bytes, ElementsAre(0x1C));
   EXPECT_EQ(HotkeyFor(SDL_SCANCODE_F7, KMOD_LALT), Hotkey::kNone);
-  EXPECT_EQ(HotkeyFor(SDL_SCANCODE_F10, KMOD_LCTRL), Hotkey::kNone);
+  EXPECT_EQ(HotkeyFor(SDL_SCANCODE_F11, KMOD_LCTRL), Hotkey::kNone);
+  EXPECT_EQ(HotkeyFor(SDL_SCANCODE_F10, KMOD_NONE), Hotkey::kNone);
   EXPECT_EQ(HotkeyFor(SDL_SCANCODE_PAUSE, KMOD_NONE), Hotkey::kNone);
 }
 

@@ -272,6 +272,88 @@ TEST_F(WindowTest, AnExplanationShowsInTheTitleAndInABarAboveThePicture) {
   EXPECT_NE(at(left + picture_w / 2, bar + picture_h - 2), kBarGrey);
 }
 
+// The box of a picture's pixels that are not black: left, top, right, bottom (one past).
+struct Box {
+  int left, top, right, bottom;
+};
+template <typename Lit>
+Box NonBlack(int width, int height, Lit lit) {
+  Box box{width, height, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!lit(x, y)) continue;
+      box = Box{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                std::max(box.bottom, y + 1)};
+    }
+  }
+  return box;
+}
+
+// Xvfb runs no window manager: Alt+Enter makes the window the display's size and the picture
+// is laid out for it, and the next Alt+Enter brings back the window with the picture laid out
+// for it again; --fullscreen starts at the display's size.
+TEST_F(WindowTest, FullScreenWithoutAWindowManagerLaysThePictureOutForTheRealSizeAndBack) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  const std::vector<Picture> menu = HeadlessFrames("", kMenuFrame, kCycleFrames);
+  ASSERT_TRUE(LaunchWindow({"--window-size", "800x600", "--quiet"}));
+  const std::optional<Picture> shot = ScreenshotShowing(menu, 60s);
+  ASSERT_TRUE(OneOf(shot, menu)) << "the window never showed the menu";
+  const Box in_picture = NonBlack(shot->width, shot->height, [&](int x, int y) {
+    const uint8_t* p = &shot->rgb[(static_cast<size_t>(y) * shot->width + x) * 3];
+    return p[0] > 16 || p[1] > 16 || p[2] > 16;
+  });
+  ASSERT_LT(in_picture.left, in_picture.right) << "a black menu";
+
+  struct Step {
+    const char* chord;
+    int width, height;  // the window's real size after it
+  };
+  for (const Step& step :
+       {Step{"", 800, 600}, Step{"alt+Return", 1280, 1024}, Step{"alt+Return", 800, 600}}) {
+    SCOPED_TRACE(std::to_string(step.width) + "x" + std::to_string(step.height));
+    if (*step.chord) x_.Chord(step.chord);
+    std::optional<XvfbSession::Pixels> pixels;
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms)) {
+      pixels = x_.WindowPixels(Window());
+      if (pixels && pixels->width == step.width && pixels->height == step.height) break;
+    }
+    ASSERT_TRUE(pixels);
+    ASSERT_EQ(pixels->width, step.width);
+    ASSERT_EQ(pixels->height, step.height);
+    std::this_thread::sleep_for(500ms);  // the picture painted for the new size
+    pixels = x_.WindowPixels(Window());
+    ASSERT_TRUE(pixels && pixels->width == step.width);
+    // The 4:3 picture as large as fits, centred; the menu's lit box where it maps to.
+    const int w = std::min(step.width, step.height * 4 / 3), h = w * 3 / 4;
+    const int x0 = (step.width - w) / 2, y0 = (step.height - h) / 2;
+    const double sx = static_cast<double>(w) / shot->width,
+                 sy = static_cast<double>(h) / shot->height;
+    const Box shown = NonBlack(pixels->width, pixels->height, [&](int x, int y) {
+      const uint32_t c = pixels->rgb[static_cast<size_t>(y) * pixels->width + x];
+      return (c >> 16 & 0xFF) > 16 || (c >> 8 & 0xFF) > 16 || (c & 0xFF) > 16;
+    });
+    const double slack = std::max(sx, sy) + 2;
+    EXPECT_NEAR(shown.left, x0 + in_picture.left * sx, slack);
+    EXPECT_NEAR(shown.right, x0 + in_picture.right * sx, slack);
+    EXPECT_NEAR(shown.top, y0 + in_picture.top * sy, slack);
+    EXPECT_NEAR(shown.bottom, y0 + in_picture.bottom * sy, slack);
+  }
+  x_.RequestClose(Window());
+  EXPECT_EQ(x_.WaitForExit(10s), 0);
+
+  ASSERT_TRUE(LaunchWindow({"--fullscreen", "--quiet"}));
+  std::optional<XvfbSession::Pixels> pixels;
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(100ms)) {
+    pixels = x_.WindowPixels(Window());
+    if (pixels && pixels->width == 1280 && pixels->height == 1024) break;
+  }
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, 1280);
+  EXPECT_EQ(pixels->height, 1024);
+}
+
 TEST_F(WindowTest, CloseRequestFromTheWindowManagerEndsTheProcess) {
   ASSERT_TRUE(LaunchWindow());
   std::this_thread::sleep_for(1s);

@@ -10,7 +10,7 @@
 // straight back to the AudioWorklet. A deterministic run is resumed at once after each yield:
 // it runs on the virtual clock as fast as it goes and yields only to read its messages.
 //
-// Messages from the page: load, create, start, tick, key, stop, record, deterministic.
+// Messages from the page: load, create, start, tick, key, stop, record, raw, deterministic.
 // Messages to the page: ready, failed, created, frame, retrace, explanations, ended, recorded,
 // result.
 'use strict';
@@ -121,9 +121,20 @@ function sameBytes(a, b) {
   return true;
 }
 
+// Raw frames: the latest retrace drawn as it is, never the retraces mixed as the eye saw them.
+let rawFrames = false;
+
+// The picture to draw when it mixes retraces (RGBA bytes), else null: the screen itself.
+function presentedPicture() {
+  const size = M._veldrin_present();
+  return size ? bytesAt(M._veldrin_presented_pixels(), size) : null;
+}
+
 function sendScreen(force) {
   if (!force && M._veldrin_screen_frame() === sent.frame) return;
   M._veldrin_screen_refresh();
+  const picture = presentedPicture();
+  const pictureTransfer = picture ? [picture.buffer] : [];
   const frame = M._veldrin_screen_frame();
   const mode = M._veldrin_screen_mode();
   const width = M._veldrin_screen_width();
@@ -134,7 +145,7 @@ function sendScreen(force) {
   const palette = M.HEAPU8.subarray(paletteAt, paletteAt + 768);
   sent.frame = frame;
   if (!force && mode === sent.mode && sameBytes(pixels, sent.pixels) && sameBytes(palette, sent.palette)) {
-    postMessage({ type: 'retrace', frame, stats: stats() });
+    postMessage({ type: 'retrace', frame, picture, stats: stats() }, pictureTransfer);
     return;
   }
   sent.mode = mode;
@@ -149,7 +160,11 @@ function sendScreen(force) {
     pixels: pixels.slice(),
     palette: palette.slice(),
   };
-  postMessage({ type: 'frame', screen, stats: stats() }, [screen.pixels.buffer, screen.palette.buffer]);
+  postMessage({ type: 'frame', screen, picture, stats: stats() }, [
+    screen.pixels.buffer,
+    screen.palette.buffer,
+    ...pictureTransfer,
+  ]);
 }
 
 function stats() {
@@ -330,6 +345,7 @@ const handlers = {
   },
   create({ sb = '', mem = '' }) {
     const errors = text(call('veldrin_session_create', String(sb), String(mem)));
+    M._veldrin_set_raw_frames(rawFrames ? 1 : 0);
     explained = 0;
     sent.frame = -1;
     sendScreen(true);
@@ -346,6 +362,11 @@ const handlers = {
   },
   stop() {
     stopSession();
+  },
+  raw({ on }) {
+    rawFrames = Boolean(on);
+    M._veldrin_set_raw_frames(rawFrames ? 1 : 0);
+    if (running === 'session') sendScreen(true);
   },
   record({ on }) {
     if (on) {

@@ -7,7 +7,7 @@
 
   // How long an autostart waits for the browser to let sound start before running silent.
   const kAudioStartWaitMs = 500;
-  const kKnownParameters = new Set(['autostart', 'deterministic', 'keys', 'frames', 'capture', 'sb', 'mem']);
+  const kKnownParameters = new Set(['autostart', 'deterministic', 'keys', 'frames', 'capture', 'sb', 'mem', 'raw']);
   const kTouchSwipePx = 30;
 
   const root = document.documentElement;
@@ -51,12 +51,16 @@
   function setState(state) {
     api.state = state;
     root.dataset.state = state;
+    relayOut(); // the buttons change with the state ("run again")
   }
 
   // ---- The machine's worker ---------------------------------------------------------------
 
   let worker = null;
   let shown = null; // the latest screen from the worker: {frame, mode, width, height, pixels, palette}
+  // What to draw instead of shown while the retraces the eye took in differ (RGBA bytes of
+  // shown's size, mixed as host/presenter.h mixes them); null: shown itself.
+  let presented = null;
   // The keys the program reads (from its description, when the module is ready); every other
   // key is left to the browser.
   const programKeys = new Set();
@@ -104,12 +108,17 @@
         break;
       case 'frame':
         shown = message.screen;
+        presented = message.picture;
         machineStats = message.stats;
         requestPaint();
         updatePanel();
         break;
-      case 'retrace': // a retrace that left the picture as it was
+      case 'retrace': // a retrace that left the screen as it was
         if (shown) shown.frame = message.frame;
+        if (message.picture || presented) {
+          presented = message.picture; // a mix moving on, or settled on the screen itself
+          requestPaint();
+        }
         machineStats = message.stats;
         updatePanel();
         break;
@@ -153,7 +162,7 @@
   // The palette as RGBA words, so that a pixel is one copy whatever the byte order.
   const colours = new Uint8Array(256 * 4);
   const colours32 = new Uint32Array(colours.buffer);
-  let drawn = null; // the screen last painted
+  let drawn = null; // the screen or mixed picture last painted
   let layoutChanged = true;
 
   function rgba(shown) {
@@ -187,10 +196,42 @@
   // The canvas holds the picture at whole multiples of its pixels (nearest neighbour) and is
   // placed at 4:3 on the page, where the browser scales it smoothly to the shown size: a change
   // of the picture costs one small conversion and one blit, a still picture costs nothing.
+  // The buttons never cover the picture: in a column beside it or in a row below it, whichever
+  // leaves the larger 4:3 picture (beside on a desktop and a phone held sideways, below on a
+  // phone held upright). Returns the picture's area in CSS pixels: {x, y, width, height}, and
+  // places the bar; upright, the picture goes to the top with the buttons right under it.
+  const kBarGapPx = 8;
+  function placeBar() {
+    const bar = $('bar');
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    root.dataset.bar = 'side';
+    const side = bar.getBoundingClientRect().width + 2 * kBarGapPx;
+    root.dataset.bar = 'below';
+    bar.style.top = '';
+    bar.style.bottom = '';
+    const below = bar.getBoundingClientRect().height + 2 * kBarGapPx;
+    const besideWidth = Math.min(width - side, (height * 4) / 3);
+    const belowWidth = Math.min(width, ((height - below) * 4) / 3);
+    if (besideWidth > belowWidth) {
+      root.dataset.bar = 'side';
+      return { x: 0, y: 0, width: width - side, height };
+    }
+    if (height > width) {
+      // Upright: the picture at the top, the buttons under it.
+      const pictureHeight = Math.min(height - below, (width * 3) / 4);
+      bar.style.top = `${pictureHeight + kBarGapPx}px`;
+      bar.style.bottom = 'auto';
+      return { x: 0, y: 0, width, height: pictureHeight };
+    }
+    return { x: 0, y: 0, width, height: height - below };
+  }
+
   function placeCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(window.innerWidth * ratio));
-    const height = Math.max(1, Math.round(window.innerHeight * ratio));
+    const area = placeBar();
+    const width = Math.max(1, Math.round(area.width * ratio));
+    const height = Math.max(1, Math.round(area.height * ratio));
     const layout = layOut(shown.width, shown.height, width, height);
     const canvasWidth = shown.width * layout.multipleX;
     const canvasHeight = shown.height * layout.multipleY;
@@ -198,15 +239,16 @@
       canvas.width = canvasWidth;
       canvas.height = canvasHeight;
     }
-    canvas.style.left = `${layout.x / ratio}px`;
-    canvas.style.top = `${layout.y / ratio}px`;
+    canvas.style.left = `${area.x + layout.x / ratio}px`;
+    canvas.style.top = `${area.y + layout.y / ratio}px`;
     canvas.style.width = `${layout.w / ratio}px`;
     canvas.style.height = `${layout.h / ratio}px`;
   }
 
   function draw(force) {
     if (!shown || !shown.width) return;
-    if (!force && !layoutChanged && shown === drawn) return;
+    const source = presented || shown;
+    if (!force && !layoutChanged && source === drawn) return;
     const sizeChanged = !image || image.width !== shown.width || image.height !== shown.height;
     if (sizeChanged) {
       image = new ImageData(shown.width, shown.height);
@@ -215,17 +257,21 @@
       picture.height = shown.height;
     }
     if (sizeChanged || layoutChanged) placeCanvas();
-    drawn = shown;
+    drawn = source;
     layoutChanged = false;
-    const p = shown.palette;
-    for (let i = 0; i < 256; ++i) {
-      colours[i * 4] = p[i * 3];
-      colours[i * 4 + 1] = p[i * 3 + 1];
-      colours[i * 4 + 2] = p[i * 3 + 2];
-      colours[i * 4 + 3] = 255;
+    if (presented) {
+      image.data.set(presented);
+    } else {
+      const p = shown.palette;
+      for (let i = 0; i < 256; ++i) {
+        colours[i * 4] = p[i * 3];
+        colours[i * 4 + 1] = p[i * 3 + 1];
+        colours[i * 4 + 2] = p[i * 3 + 2];
+        colours[i * 4 + 3] = 255;
+      }
+      const pixels = shown.pixels;
+      for (let i = 0; i < pixels.length; ++i) image32[i] = colours32[pixels[i]];
     }
-    const pixels = shown.pixels;
-    for (let i = 0; i < pixels.length; ++i) image32[i] = colours32[pixels[i]];
     pictureContext.putImageData(image, 0, 0);
     context2d.imageSmoothingEnabled = false;
     context2d.drawImage(picture, 0, 0, canvas.width, canvas.height);
@@ -256,10 +302,11 @@
     return { frame, mode, width, height, pixels, palette };
   }
 
-  window.addEventListener('resize', () => {
+  function relayOut() {
     layoutChanged = true;
     requestPaint();
-  });
+  }
+  window.addEventListener('resize', relayOut);
 
   // ---- The clock ----------------------------------------------------------------------------
 
@@ -356,6 +403,15 @@
     if (!audio) return;
     audio.context.close().catch(() => {});
     audio = null;
+  }
+
+  // Raw frames: each latest retrace drawn as it is, not the retraces mixed as the eye saw them
+  // on the monitor (R, the button, ?raw).
+  let rawFrames = false;
+  function setRawFrames(value) {
+    rawFrames = value;
+    $('raw-frames').setAttribute('aria-pressed', String(rawFrames));
+    if (worker) post({ type: 'raw', on: rawFrames });
   }
 
   function setMuted(value) {
@@ -455,6 +511,11 @@
       if (!event.repeat) setMuted(!muted);
       return;
     }
+    if (event.code === 'KeyR') {
+      event.preventDefault();
+      if (!event.repeat) setRawFrames(!rawFrames);
+      return;
+    }
     if (!programKeys.has(event.code)) return;
     event.preventDefault();
     if (event.repeat && !held.has(event.code)) return;
@@ -484,30 +545,50 @@
     setTimeout(() => sendKey(code, 2), kTouchKeyMs);
   }
 
-  let touch = null; // where a touch began, and the most fingers it had: {x, y, fingers}
+  // A gesture, from the first finger down to the last one up: where each finger began and
+  // where it is now (by its identifier), and the most fingers down at once. Each finger is
+  // measured from its own start, so two fingers are a tap however far apart they are and in
+  // whichever order they lift.
+  let gesture = null; // {fingers: Map(id => {x0, y0, x, y}), most}
+  function followFingers(event) {
+    for (const t of event.changedTouches) {
+      const finger = gesture.fingers.get(t.identifier);
+      if (finger) Object.assign(finger, { x: t.clientX, y: t.clientY });
+      else gesture.fingers.set(t.identifier, { x0: t.clientX, y0: t.clientY, x: t.clientX, y: t.clientY });
+    }
+  }
   canvas.addEventListener('touchstart', (event) => {
     event.preventDefault();
     if (api.state === 'waiting') {
       start(true);
       return;
     }
-    const t = event.touches[0];
-    if (!touch) touch = { x: t.clientX, y: t.clientY, fingers: 0 };
-    touch.fingers = Math.max(touch.fingers, event.touches.length);
+    if (!gesture) gesture = { fingers: new Map(), most: 0 };
+    followFingers(event);
+    gesture.most = Math.max(gesture.most, event.touches.length);
   }, { passive: false });
+  canvas.addEventListener('touchmove', (event) => {
+    if (gesture) followFingers(event);
+  }, { passive: true });
   canvas.addEventListener('touchend', (event) => {
     event.preventDefault();
-    if (!touch || event.touches.length > 0) return;
-    const t = event.changedTouches[0];
-    const dx = t.clientX - touch.x;
-    const dy = t.clientY - touch.y;
-    const fingers = touch.fingers;
-    touch = null;
+    if (!gesture) return;
+    followFingers(event);
+    if (event.touches.length > 0) return;
+    const { fingers, most } = gesture;
+    gesture = null;
+    const moves = [...fingers.values()].map((f) => ({ dx: f.x - f.x0, dy: f.y - f.y0 }));
+    const still = moves.every((m) => Math.abs(m.dx) < kTouchSwipePx && Math.abs(m.dy) < kTouchSwipePx);
+    if (most >= 2) {
+      if (still) tapKey('Escape');
+      return;
+    }
+    const { dx, dy } = moves[0];
     if (Math.abs(dy) >= kTouchSwipePx && Math.abs(dy) > Math.abs(dx)) tapKey(dy < 0 ? 'ArrowUp' : 'ArrowDown');
-    else if (Math.abs(dx) < kTouchSwipePx) tapKey(fingers >= 2 ? 'Escape' : 'Enter');
+    else if (still) tapKey('Enter');
   }, { passive: false });
   canvas.addEventListener('touchcancel', () => {
-    touch = null;
+    gesture = null;
   });
 
   // ---- Full screen, captures, the panel -----------------------------------------------------
@@ -516,10 +597,7 @@
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (root.requestFullscreen) root.requestFullscreen().catch((error) => note(`No full screen: ${error.message}`));
   }
-  document.addEventListener('fullscreenchange', () => {
-    layoutChanged = true;
-    requestPaint();
-  });
+  document.addEventListener('fullscreenchange', relayOut);
 
   let captureNumber = 0;
   function download(blob, name) {
@@ -563,7 +641,15 @@
   let recording = false;
   let recordingNumber = 0;
   function toggleRecording() {
-    if (!worker || (api.state !== 'running' && !recording)) return;
+    if (!worker) return;
+    if (api.state !== 'running' && !recording) {
+      note(
+        api.state === 'ended'
+          ? 'No recording: the intro has ended, and a recording takes the sound while it runs ("run again" starts it anew)'
+          : 'No recording: the intro has not started yet',
+      );
+      return;
+    }
     post({ type: 'record', on: !recording });
   }
 
@@ -641,7 +727,20 @@
   let parameters = null;
   let sessionCreated = null;
 
+  // The start line: what this is, and the gesture that starts it on this device.
+  function describeStart() {
+    const touchOnly = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    const touch = navigator.maxTouchPoints > 0;
+    $('start-how').textContent = touchOnly
+      ? 'tap to start'
+      : touch
+        ? 'tap, click or press a key to start'
+        : 'click or press a key to start';
+  }
+
   function main() {
+    describeStart();
+    placeBar();
     parameters = readParameters();
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       note('This browser has no WebAssembly: the intro cannot run here.');
@@ -686,6 +785,7 @@
     for (const name of ['keys', 'frames', 'capture']) {
       if (parameters.has(name)) note(`${name} is used only with deterministic: left out`);
     }
+    if (parameters.has('raw')) setRawFrames(true);
     createSession().then(sessionCreated);
     const created = await sessionReady;
     draw(true);
@@ -700,6 +800,7 @@
   canvas.addEventListener('dblclick', toggleFullScreen);
   $('fullscreen').addEventListener('click', toggleFullScreen);
   $('mute').addEventListener('click', () => setMuted(!muted));
+  $('raw-frames').addEventListener('click', () => setRawFrames(!rawFrames));
   $('screenshot').addEventListener('click', () => takeScreenshot().catch((error) => note(`No screenshot: ${error.message}`)));
   $('record').addEventListener('click', toggleRecording);
   $('run-again').addEventListener('click', () => runAgain());
