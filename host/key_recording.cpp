@@ -12,17 +12,21 @@ size_t MostItemBytes(uint64_t frame) {
   return std::to_string(frame).size() + 8;
 }
 
+static_assert(kMaxKeyScriptBytes == size_t{4} << 20, "the comment on a cut names 4 MiB");
+
 // What the items may take of a script: the rest is left to its header.
 constexpr size_t kMostItemsBytes = kMaxKeyScriptBytes - (size_t{8} << 10);
 
 }  // namespace
 
 KeyRecording::KeyRecording(pc::Machine& machine) : machine_(machine) {
-  machine_.keyboard().SetTap([this](uint8_t byte) { Log(byte); });
+  machine_.keyboard().SetTap(
+      [](void* recording, uint8_t byte) { static_cast<KeyRecording*>(recording)->Log(byte); },
+      this);
 }
 
 KeyRecording::~KeyRecording() {
-  machine_.keyboard().SetTap(nullptr);
+  machine_.keyboard().SetTap(nullptr, nullptr);
 }
 
 void KeyRecording::Send(std::span<const uint8_t> bytes) {
@@ -54,6 +58,10 @@ void KeyRecording::Log(uint8_t byte) {
 
 std::string KeyRecording::Script(std::string_view header) const {
   std::string script(header);
+  if (cut_at_) {
+    script += "# The keys from retrace " + std::to_string(*cut_at_) +
+              " on are left out: a key script holds at most 4 MiB.\n";
+  }
   for (const KeyEvent& event : log_) script += KeyScriptItems(event.frame, event.bytes);
   return script;
 }

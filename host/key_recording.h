@@ -37,8 +37,8 @@ class KeyRecording {
   // At the start of each retrace, on the machine's thread: pushes the bytes that wait.
   void OnRetrace();
 
-  // The script so far: header (comment lines, each starting with #, at most 8 KiB), then the
-  // items.
+  // The script so far: header (comment lines, each starting with #, at most 8 KiB), a comment
+  // on the keys left out if any, then the items.
   std::string Script(std::string_view header) const;
   // The retrace from which bytes were left out, as the script reached kMaxKeyScriptBytes.
   std::optional<uint64_t> cut_at() const { return cut_at_; }
