@@ -12,10 +12,10 @@ namespace host {
 
 namespace {
 
-// The script's key names and the keyboard positions they stand for.
+// The script's key names (beside letters and digits) and the keyboard positions they stand for.
 constexpr std::pair<std::string_view, std::string_view> kNamedKeys[] = {
-    {"esc", "Escape"},     {"enter", "Enter"},    {"space", "Space"},      {"up", "ArrowUp"},
-    {"down", "ArrowDown"}, {"left", "ArrowLeft"}, {"right", "ArrowRight"},
+    {"Esc", "Escape"},     {"Enter", "Enter"},    {"Space", "Space"},      {"Up", "ArrowUp"},
+    {"Down", "ArrowDown"}, {"Left", "ArrowLeft"}, {"Right", "ArrowRight"},
 };
 
 [[noreturn]] void Fail(std::string_view item, const std::string& why) {
@@ -37,9 +37,20 @@ pc::ScanKey FindKey(std::string_view name) {
     return pc::KeyByCode(std::string("Digit") + lower[0]);
   }
   for (const auto& [script_name, code] : kNamedKeys) {
-    if (lower == script_name) return pc::KeyByCode(code);
+    if (lower == Lower(script_name)) return pc::KeyByCode(code);
   }
   return pc::key::kNone;
+}
+
+// The script's name of key, or "" when it has none.
+std::string NameOf(pc::ScanKey key) {
+  const std::string_view code = pc::CodeOf(key);
+  if (code.size() == 4 && code.starts_with("Key")) return std::string(code.substr(3));
+  if (code.size() == 6 && code.starts_with("Digit")) return std::string(code.substr(5));
+  for (const auto& [script_name, named_code] : kNamedKeys) {
+    if (code == named_code) return std::string(script_name);
+  }
+  return "";
 }
 
 // One item, appended to events in the order its bytes are sent.
@@ -100,6 +111,10 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view script) {
       ++at;
       continue;
     }
+    if (script[at] == '#') {
+      at = std::min(script.find('\n', at), script.size());
+      continue;
+    }
     size_t end = at;
     while (end < script.size() && !std::isspace(static_cast<unsigned char>(script[end]))) ++end;
     ParseItem(script.substr(at, end - at), events);
@@ -108,6 +123,27 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view script) {
   std::stable_sort(events.begin(), events.end(),
                    [](const KeyEvent& a, const KeyEvent& b) { return a.frame < b.frame; });
   return events;
+}
+
+std::string KeyScriptItems(uint64_t frame, std::span<const uint8_t> bytes) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string at = std::to_string(frame) + ":";
+  std::string items;
+  for (size_t i = 0; i < bytes.size();) {
+    // A grey key's code comes after E0h; both together are its make or break code.
+    const bool grey = bytes[i] == pc::kGreyPrefix && i + 1 < bytes.size();
+    const uint8_t code = bytes[i + (grey ? 1 : 0)];
+    const auto make = static_cast<uint8_t>(code & ~pc::kBreakBit);
+    const std::string name = NameOf(grey ? pc::key::Grey(make) : pc::key::Plain(make));
+    if (!name.empty()) {
+      items += at + name + ((code & pc::kBreakBit) ? "-\n" : "+\n");
+      i += grey ? 2 : 1;
+    } else {
+      items += at + "0x" + kHex[bytes[i] >> 4] + kHex[bytes[i] & 0xF] + "\n";
+      ++i;
+    }
+  }
+  return items;
 }
 
 }  // namespace host

@@ -47,6 +47,7 @@ struct LaunchOptions {
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> video;
   std::optional<std::filesystem::path> window_stats;
+  std::optional<std::filesystem::path> record_keys;  // the window's keys, as a key script
 
   // The data folder as the launcher opened, locked and checked it: DOS's current directory is
   // this folder, whatever the path it was found by names by now. Null: the folder is opened by

@@ -76,7 +76,8 @@ HelpFacts Help(const Program& program, const std::optional<std::filesystem::path
   footer +=
       ": made from the built data files at the first run and kept since; --reset-data puts "
       "them back.\n"
-      "Outputs (--console, --wav, --screenshot, --video, --window-stats) may not name a file in "
+      "Outputs (--console, --wav, --screenshot, --video, --window-stats, --record-keys) may not "
+      "name a file in "
       "the data folder. Ctrl+C and SIGTERM stop the run and keep what it made.\n"
       "Exit status: the program's own (" +
       ProgramStatuses(program.description) + "), " + std::to_string(kStoppedStatus) +

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/exit_statuses.h"
+#include "host/key_script_file.h"
 #include "host/option_values.h"
 
 namespace host {
@@ -85,17 +86,25 @@ const OptionRow kOptions[] = {
      "scripted keys, space-separated FRAME:NAME: press at the start of retrace FRAME (from 1), "
      "release 3 retraces later; NAME+ only presses, NAME- only releases; NAME is Esc, Enter, "
      "Space, Up, Down, Left, Right (the grey arrows), a letter or digit, or 0xHH to send that "
-     "one raw scan-code byte",
+     "one raw scan-code byte; # starts a comment to the end of the line; @FILE reads the keys "
+     "from FILE (such as --record-keys writes)",
      nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
-       return AddParsed(app, row, o,
-                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
-                          try {
-                            o.keys = ParseKeyScript(v);
-                          } catch (const KeyScriptError& e) {
-                            throw CLI::ValidationError(row.flag, e.what());
-                          }
-                        });
+       return AddParsed(
+           app, row, o, [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+             try {
+               if (v.starts_with('@')) {
+                 o.keys = ParseKeyScript(ReadKeyScriptFile(v.substr(1)));
+               } else {
+                 o.keys = ParseKeyScript(v);
+               }
+             } catch (const KeyScriptError& e) {
+               throw CLI::ValidationError(
+                   row.flag, v.starts_with('@') ? v + ": " + e.what() : std::string(e.what()));
+             } catch (const OptionValueError& e) {
+               throw CLI::ValidationError(row.flag, e.what());
+             }
+           });
      }},
     {"--max-frames", "N", "stop the machine at the start of retrace N",
      [](const LaunchOptions&, const HelpFacts&) {
@@ -239,6 +248,14 @@ const OptionRow kOptions[] = {
      nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::window_stats);
+     }},
+    {"--record-keys", "FILE",
+     "window: write every key byte, with the retrace it reached the machine at, as a key script "
+     "that --headless --keys @FILE replays to the same frames, sound and console (from the same "
+     "data folder, --sb and --mem); while recording, keys wait for the next retrace",
+     nullptr,
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddPath(app, row, o, &LaunchOptions::record_keys)->excludes("--headless");
      }},
 };
 

@@ -60,6 +60,7 @@ std::optional<int> CheckOutputs(LaunchOptions& options,
     outputs.emplace_back("--screenshot", shot.file);
   if (options.video) outputs.emplace_back("--video", *options.video);
   if (options.window_stats) outputs.emplace_back("--window-stats", *options.window_stats);
+  if (options.record_keys) outputs.emplace_back("--record-keys", *options.record_keys);
 
   bool refused = false, unwritable = false;
   // The window's captures go into a folder of their own, never into the data.

@@ -44,6 +44,7 @@ void KeyboardController::UpdateNextEvent() {
 }
 
 void KeyboardController::Push(uint8_t byte) {
+  if (tap_) tap_(tap_context_, byte);
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(byte);

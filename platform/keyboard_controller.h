@@ -27,12 +27,21 @@ class KeyboardController : public Device {
   // into port 60h with its own IRQ 1, the next one once the previous was read: at the first
   // moment of virtual time after that read.
   void Push(uint8_t byte);
+  // Called with context and each byte Push takes, on Push's thread, in order: what the keyboard
+  // sent, for a recording of it. Null: nothing is called. Set while no other thread pushes.
+  using Tap = void (*)(void* context, uint8_t byte);
+  void SetTap(Tap tap, void* context) {
+    tap_ = tap;
+    tap_context_ = context;
+  }
 
  private:
   // When the next byte can latch, or kNever; kept under the mutex, read without it.
   void UpdateNextEvent();
 
   Machine& machine_;
+  Tap tap_ = nullptr;
+  void* tap_context_ = nullptr;
   std::atomic<int64_t> next_event_ns_{kNever};
   std::mutex mutex_;
   std::deque<uint8_t> queue_;

@@ -159,6 +159,11 @@ EMSCRIPTEN_KEEPALIVE int veldrin_session_key(const char* code, int code_size, in
   return session->Key(From(code, code_size), static_cast<pc::KeyAction>(action)) ? 1 : 0;
 }
 
+// The session's replay: its keys as the key script that a deterministic run replays.
+EMSCRIPTEN_KEEPALIVE const char* veldrin_session_replay() {
+  return Text(session ? session->Replay() : "");
+}
+
 EMSCRIPTEN_KEEPALIVE double veldrin_session_frames() {
   return session ? static_cast<double>(session->frames()) : 0;
 }

@@ -1,6 +1,7 @@
 #include "host/web/page_session.h"
 
 #include <algorithm>
+#include <string>
 
 namespace web {
 
@@ -39,6 +40,15 @@ bool PageSession::Key(std::string_view code, pc::KeyAction action) {
   taps_.Send(bytes);
   pacer_.Wake();
   return true;
+}
+
+std::string PageSession::Replay() const {
+  return keys_.Script(
+      "# The keys of a session in VeldriN's page, each at the start of the retrace at which it\n"
+      "# reached the machine. The page's deterministic mode replays it (runDeterministic's keys,\n"
+      "# or ?deterministic&keys= with it URL-encoded, and the session's sb= and mem=), as\n"
+      "# veldrin --headless --keys @FILE does, from the settings as the session found them (the\n"
+      "# built ones until the set-up saves others).\n");
 }
 
 void PageSession::OnRetraceEnd(uint64_t frame) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/explanations.h"
+#include "host/key_recording.h"
 #include "host/key_taps.h"
 #include "host/presenter.h"
 #include "host/real_time_policy.h"
@@ -62,6 +63,9 @@ class PageSession : public pc::MachineHost {
   // The key at the position named code (a browser's KeyboardEvent.code), through the tap rule
   // of host::KeyTaps; false when the keyboard has no such key.
   bool Key(std::string_view code, pc::KeyAction action);
+  // Every key byte so far with the retrace it reached the machine at, as the key script that the
+  // page's deterministic mode replays (host/key_recording.h).
+  std::string Replay() const;
   // The screen as the monitor shows it now (before Run: the machine's first text screen).
   const pc::Frame& screen() const { return screen_; }
   // The picture to show at the end of the latest retrace: the retraces the eye took in mixed
@@ -87,7 +91,10 @@ class PageSession : public pc::MachineHost {
   const std::vector<host::Explanation>& explanations() const { return explanations_; }
   uint64_t explanations_made() const { return explanations_made_; }
 
-  void OnRetrace(uint64_t frame) override { taps_.OnRetrace(frame); }
+  void OnRetrace(uint64_t frame) override {
+    taps_.OnRetrace(frame);
+    keys_.OnRetrace();
+  }
   void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
   void OnObservation(const pc::Observation& observation) override;
@@ -99,11 +106,11 @@ class PageSession : public pc::MachineHost {
   program::CardChoices setup_card_;
   PageClock clock_;
   host::RealTimePolicy pacer_{machine_, clock_};
-  // Between the page's key events and the keyboard: quick taps (a touch, a key sent by a tool)
-  // are held so that the intro sees them.
-  host::KeyTaps taps_{[this](std::span<const uint8_t> bytes) {
-    for (uint8_t byte : bytes) machine_.keyboard().Push(byte);
-  }};
+  // The keys wait for a retrace's start, and everything the keyboard gets is kept for the
+  // replay; before that, quick taps (a touch, a key sent by a tool) are held so that the intro
+  // sees them.
+  host::KeyRecording keys_{machine_};
+  host::KeyTaps taps_{[this](std::span<const uint8_t> bytes) { keys_.Send(bytes); }};
   pc::Frame screen_;
   host::Presenter presenter_;  // given each new screen
   uint64_t frames_ = 0;

@@ -3,12 +3,25 @@
 #include <optional>
 
 #include "host/exit_statuses.h"
+#include "host/option_values.h"
 #include "host/window/video_recorder.h"
 #include "host/window/window_host.h"
 
 namespace window {
 
 namespace {
+
+// What a key recording says first: what it is, and how it replays (the machine and the data
+// folder of the session; the folder's files as they were when the session started).
+std::string RecordingHeader(const pc::Machine& machine, const host::LaunchOptions& o) {
+  std::string data = machine.config().data_dir.string();
+  if (data.find_first_of("\n\r") != std::string::npos) data = "DIR";
+  return "# The keys of a session in VeldriN's window, each at the start of the retrace at which "
+         "it\n# reached the machine. It replays from the data folder's files as they were when "
+         "the\n# session started (its settings file too):\n#   veldrin --headless --data " +
+         data + " --sb " + host::FormatSoundBlaster(o.sound_blaster) + " --mem " +
+         std::to_string(o.memory_kb) + " --keys @FILE\n";
+}
 
 WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Description& program) {
   WindowOptions w;
@@ -34,6 +47,18 @@ int RunFrontEnd(pc::Machine& machine, const program::Description& program,
   std::optional<VideoHost> video;
   pc::MachineHost* host = &recorder;
   std::string error;
+  std::optional<WindowOptions> window;
+  if (!options.headless) {
+    window = ToWindowOptions(options, program);
+    if (options.record_keys) {
+      window->record_keys = options.PlaceOf(*options.record_keys, error);
+      if (!window->record_keys) {
+        err << "veldrin: --record-keys: " << error << "\n";
+        return host::kCannotRunStatus;
+      }
+      window->record_keys_header = RecordingHeader(machine, options);
+    }
+  }
   if (options.video) {
     video.emplace(machine, &recorder);
     const std::optional<host::OutputPlace> place = options.PlaceOf(*options.video, error);
@@ -49,7 +74,7 @@ int RunFrontEnd(pc::Machine& machine, const program::Description& program,
     status = machine.Run(program.entry);
     machine.SetHost(&recorder);
   } else {
-    status = RunWindow(machine, program.entry, ToWindowOptions(options, program), *host, err);
+    status = RunWindow(machine, program.entry, *window, *host, err);
   }
   if (video && !video->Stop(error)) {
     err << "veldrin: --video: " << error << "\n";

@@ -12,9 +12,11 @@
 
 #include "host/exit_statuses.h"
 #include "host/explanations.h"
+#include "host/key_recording.h"
 #include "host/key_taps.h"
 #include "host/launcher.h"
 #include "host/launcher_words.h"
+#include "host/output_file.h"
 #include "host/presenter.h"
 #include "host/real_time_policy.h"
 #include "host/stop_signals.h"
@@ -92,6 +94,7 @@ class Session : public pc::MachineHost {
   void OnRetrace(uint64_t frame) override {
     next_.OnRetrace(frame);
     taps_.OnRetrace(frame);
+    if (key_recording_) key_recording_->OnRetrace();
   }
   void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
@@ -117,6 +120,7 @@ class Session : public pc::MachineHost {
   void Report(const std::string& line) { err_ << "veldrin: " << line << "\n" << std::flush; }
   // False, with a line on err, when the file asked for cannot be written.
   bool WriteStats();
+  bool WriteKeyRecording();
   bool machine_ended() {
     std::lock_guard lock(mutex_);
     return ended_;
@@ -132,9 +136,16 @@ class Session : public pc::MachineHost {
   bool audio_open_ = false;
   Screen screen_;
   KeyRouter keys_;
+  // While recording (--record-keys): the keys wait for the next retrace start, and all the
+  // keyboard gets is logged. Made before the machine runs, kept until the recording is written.
+  std::optional<host::KeyRecording> key_recording_;
   // Between the router and the keyboard: quick taps are held so the intro sees them.
   host::KeyTaps taps_{[this](std::span<const uint8_t> bytes) {
-    for (uint8_t byte : bytes) machine_.keyboard().Push(byte);
+    if (key_recording_) {
+      key_recording_->Send(bytes);
+    } else {
+      for (uint8_t byte : bytes) machine_.keyboard().Push(byte);
+    }
   }};
   Uint32 frame_event_ = 0;
 
@@ -406,6 +417,25 @@ bool Session::WriteStats() {
   return false;
 }
 
+bool Session::WriteKeyRecording() {
+  if (!key_recording_) return true;
+  const std::string name = options_.record_keys->file().string();
+  if (const std::optional<uint64_t> cut = key_recording_->cut_at()) {
+    Report("--record-keys " + name + ": the keys from retrace " + std::to_string(*cut) +
+           " on are left out, as a key script holds at most " +
+           std::to_string(host::kMaxKeyScriptBytes >> 20) + " MiB");
+  }
+  const std::string script = key_recording_->Script(options_.record_keys_header);
+  std::string error;
+  host::OutputFile out;
+  if (out.Open(*options_.record_keys, error)) {
+    out.Write({reinterpret_cast<const uint8_t*>(script.data()), script.size()});
+    if (out.Close(error)) return true;
+  }
+  Report("--record-keys " + name + " not written: " + error);
+  return false;
+}
+
 int Session::Run(const std::function<void()>& entry) {
   std::string error;
   // The launcher takes Ctrl+C and SIGTERM itself (host/stop_signals.h).
@@ -446,6 +476,7 @@ int Session::Run(const std::function<void()>& entry) {
         "lists every key");
   }
 
+  if (options_.record_keys) key_recording_.emplace(machine_);
   machine_.SetPacer(&pacer_);
   machine_.SetHost(this);
   std::thread machine_thread([this, &entry] {
@@ -505,6 +536,8 @@ int Session::Run(const std::function<void()>& entry) {
   if (recording_sound_) DoHotkey(Hotkey::kSoundRecording);
   if (video_.recording()) DoHotkey(Hotkey::kVideo);
   if (!WriteStats()) status_ = host::kCannotRunStatus;
+  if (!WriteKeyRecording()) status_ = host::kCannotRunStatus;
+  key_recording_.reset();
   audio_.Close();
   SDL_Quit();
   return status_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "host/output_place.h"
 #include "host/window/screen.h"
 #include "platform/machine.h"
 #include "program/description.h"
@@ -21,6 +22,9 @@ struct WindowOptions {
   bool raw_frames = false;  // at first: the latest frame at each refresh, unmixed
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
+  // Where the keys go as a key script at the end (host/key_recording.h), after its header.
+  std::optional<host::OutputPlace> record_keys;
+  std::string record_keys_header;
   bool quiet = false;  // no explanations above the picture or in the title
   // From the program's description: the window's title; its rate, where the sound device
   // starts and what a recording names until the card plays; what its set-up screen offers, for

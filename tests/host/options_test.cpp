@@ -226,6 +226,57 @@ TEST(OptionsTest, ACardWrittenOutReadsBackAsTheSameCard) {
 
 using LauncherTest = HostTest;
 
+// --keys @FILE reads the script from a file; a file that is not a key script is named, with
+// why, in one line and status 2.
+TEST_F(LauncherTest, KeysFromAFileReadAsTheScriptOrAreRefusedWithWhy) {
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir() / name, std::ios::binary) << text;
+    return "@" + Path(name);
+  };
+  LaunchOptions options;
+  EXPECT_EQ(Parse({"--keys", write("ok.keys", "# played\n600:Down+\n603:Down- # up\n")}, options),
+            std::nullopt);
+  EXPECT_EQ(options.keys, host::ParseKeyScript("600:Down+ 603:Down-"));
+  LaunchOptions empty;
+  EXPECT_EQ(Parse({"--keys", write("empty.keys", "")}, empty), std::nullopt);
+  EXPECT_TRUE(empty.keys.empty());
+
+  struct Case {
+    std::string value;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"@" + Path("missing.keys"), "No such file"},
+      {"@" + Path("data"), "Is a directory"},
+      {write("big.keys", std::string(host::kMaxKeyScriptBytes + 1, ' ')), "larger than"},
+      {write("nul.keys", std::string("5:Esc\0", 6)), "byte 0x00 at offset 5"},
+      {write("bell.keys", "5:Esc\a"), "byte 0x07 at offset 5"},
+      {write("bad.keys", "5:Esc\n7:Hyper\n"), "key '7:Hyper'"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    LaunchOptions refused;
+    EXPECT_EQ(Parse({"--keys", c.value}, refused, &err), 2) << c.value;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.value.substr(1)), std::string::npos) << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+  }
+  // A script as large as a script may be still reads.
+  LaunchOptions largest;
+  EXPECT_EQ(Parse({"--keys", write("largest.keys", std::string(host::kMaxKeyScriptBytes, '\n'))},
+                  largest),
+            std::nullopt);
+}
+
+// --record-keys is the window's: a headless run's keys are its script.
+TEST(OptionsTest, RecordKeysIsAnOptionOfTheWindow) {
+  LaunchOptions options;
+  EXPECT_EQ(Parse({"--record-keys", "k.keys"}, options), std::nullopt);
+  EXPECT_EQ(options.record_keys, std::filesystem::path("k.keys"));
+  LaunchOptions headless;
+  EXPECT_EQ(Parse({"--headless", "--record-keys", "k.keys"}, headless), 2);
+}
+
 TEST_F(LauncherTest, DataDirectoryIsGivenElseTheCurrentOneWithTheConfigElseTheUsersOwn) {
   const std::filesystem::path current = dir() / "cwd", user = dir() / "user";
   std::filesystem::create_directories(current);

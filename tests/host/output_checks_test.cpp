@@ -92,6 +92,13 @@ TEST_F(OutputChecksTest, OutputsInTheDataFolderAreRefusedAndUnwritableOnesFailTh
   }
   EXPECT_TRUE(fs::is_symlink(dir() / "out" / "dangling.wav"));
   EXPECT_FALSE(fs::exists(dir() / "data" / "NEW.WAV"));
+  // The window's key recording, refused before any window opens.
+  std::ostringstream out, err;
+  EXPECT_EQ(host::Launch({"--data", Path("data"), "--record-keys", Path("data/SESSION.KEY")},
+                         TestProgram(), out, err),
+            2);
+  EXPECT_NE(err.str().find("--record-keys"), std::string::npos) << err.str();
+  EXPECT_EQ(DataFiles(), before);
 }
 
 // Two outputs on one file would leave only the one written last; devices are streams to share.

@@ -59,7 +59,8 @@ TEST_P(PresenterDisplayTest, TheTitleStandsSteadyAtAnyRateAndBeatsRaw) {
   double lowest_step = 1e9, highest_step = 0, last = -1;
   for (int k = 1; k < 200; ++k) {
     if (k == c.dropped) continue;
-    const auto now_ns = static_cast<int64_t>(k * 1e9 / c.refresh_hz) + pc::Vga::kFrameNs + 1'234'567;
+    const auto now_ns =
+        static_cast<int64_t>(k * 1e9 / c.refresh_hz) + pc::Vga::kFrameNs + 1'234'567;
     while (static_cast<int64_t>(next) * pc::Vga::kFrameNs <= now_ns)
       presenter.Add(ShowFrame(next++));
     const ShownPicture& shown = presenter.Present(now_ns);

@@ -399,6 +399,112 @@ TEST_F(WindowTest, StopSignalsEndTheWindowWithTheirStatusAndKeepTheOutputs) {
   }
 }
 
+// Every ending of the window leaves the recording complete under its own name, and nothing else.
+TEST_F(WindowTest, EveryEndingWritesTheKeyRecording) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  const std::function<void()> stops[] = {
+      [&] { x_.Chord("ctrl+F9"); },
+      [&] { x_.RequestClose(Window()); },
+      [&] { x_.Signal(SIGINT); },
+      [&] { x_.Signal(SIGTERM); },
+  };
+  const int statuses[] = {0, 0, 130, 143};
+  const fs::path out = dir_ / "keys";
+  for (size_t i = 0; i < std::size(stops); ++i) {
+    SCOPED_TRACE(i);
+    fs::remove_all(out, ec_);
+    fs::create_directories(out);
+    ASSERT_TRUE(LaunchWindow({"--record-keys", (out / "session.keys").string()}));
+    std::this_thread::sleep_for(1500ms);
+    x_.Press("space");
+    std::this_thread::sleep_for(300ms);
+    stops[i]();
+    EXPECT_EQ(ExitOrKill(x_, 10s), statuses[i]);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out, ec_)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"session.keys"});
+    std::ifstream in(out / "session.keys");
+    const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(script.find(":Space+\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(":Space-\n"), std::string::npos) << script;
+  }
+}
+
+// Waits until file exists (a --screenshot the run has reached) or timeout has passed.
+bool AppearsWithin(const fs::path& file, std::chrono::seconds timeout) {
+  for (auto end = std::chrono::steady_clock::now() + timeout;
+       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms)) {
+    if (fs::exists(file)) return true;
+  }
+  return false;
+}
+
+// A session played in the window and recorded, replayed headless on a fresh copy of the data:
+// the same screens at the same retraces, the same sound and console, byte for byte. The keys
+// go into the set-up screen and out, then end the intro from the menu, so the replay ends by
+// itself where the session did.
+TEST_F(WindowTest, ARecordedSessionReplaysHeadlessToTheSameFramesSoundAndConsole) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  std::vector<int> frames;
+  for (int f = kMenuFrame + 50; f <= kMenuFrame + 1000; f += 50) frames.push_back(f);
+  const auto run_args = [&](const std::string& run) {
+    fs::create_directories(dir_ / run);
+    std::vector<std::string> args{"--wav",        (dir_ / run / "run.wav").string(),
+                                  "--console",    (dir_ / run / "console.bin").string(),
+                                  "--screenshot", "end:" + (dir_ / run / "end.png").string()};
+    for (int f : frames) {
+      args.push_back("--screenshot");
+      args.push_back(std::to_string(f) + ":" +
+                     (dir_ / run / (std::to_string(f) + ".png")).string());
+    }
+    return args;
+  };
+  const fs::path keys = dir_ / "session.keys";
+  std::vector<std::string> window_args = run_args("window");
+  window_args.insert(window_args.end(), {"--record-keys", keys.string()});
+  ASSERT_TRUE(LaunchWindow(window_args));
+  // Keys once the menu is up, at a person's pace; the end once every screenshot is taken.
+  ASSERT_TRUE(AppearsWithin(dir_ / "window" / (std::to_string(frames[0]) + ".png"), 60s));
+  for (const char* key : {"Down", "Return", "Down", "Down", "Escape"}) {
+    x_.Press(key);
+    std::this_thread::sleep_for(400ms);
+  }
+  ASSERT_TRUE(AppearsWithin(dir_ / "window" / (std::to_string(frames.back()) + ".png"), 60s));
+  x_.Press("Escape");  // "exit" on the menu
+  for (int i = 0; i < 100 && x_.WindowName(Window()).find("press a key") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  x_.Press("Return");  // closes the window once the intro has ended
+  ASSERT_EQ(ExitOrKill(x_, 20s), 0);
+
+  std::ifstream in(keys);
+  const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(script.starts_with("# ")) << script;
+  for (const char* item : {":Down+", ":Down-", ":Enter+", ":Esc+", ":Esc-"}) {
+    EXPECT_NE(script.find(item), std::string::npos) << item << " not in\n" << script;
+  }
+
+  // The session may have saved its settings: the replay starts from the data as it was.
+  fs::remove_all(dir_ / "data");
+  fs::create_directories(dir_ / "data");
+  for (const auto& entry : fs::directory_iterator(VELDRIN_DATA_DIR, ec_)) {
+    fs::copy(entry.path(), dir_ / "data" / entry.path().filename(), ec_);
+  }
+  std::vector<std::string> replay_args{VELDRIN_BINARY,           "--headless", "--data",
+                                       (dir_ / "data").string(), "--keys",     "@" + keys.string()};
+  const std::vector<std::string> outputs = run_args("replay");
+  replay_args.insert(replay_args.end(), outputs.begin(), outputs.end());
+  ASSERT_EQ(RunProgram(replay_args), 0);
+  std::vector<std::string> compared{"run.wav", "console.bin", "end.png"};
+  for (int f : frames) compared.push_back(std::to_string(f) + ".png");
+  for (const std::string& file : compared) {
+    const std::vector<uint8_t> played = ReadBytes(dir_ / "window" / file);
+    EXPECT_FALSE(played.empty()) << file;
+    EXPECT_TRUE(played == ReadBytes(dir_ / "replay" / file)) << file << " differs";
+  }
+}
+
 TEST_F(WindowTest, QuitCloseAndSignalsEndALongDosService) {
   if (!have_data_) GTEST_SKIP() << kNoData;
   // A menu picture of a gigabyte (sparse, so it costs no disk), which the intro reads for many

@@ -10,9 +10,9 @@
 // straight back to the AudioWorklet. A deterministic run is resumed at once after each yield:
 // it runs on the virtual clock as fast as it goes and yields only to read its messages.
 //
-// Messages from the page: load, create, start, tick, key, stop, record, raw, deterministic.
-// Messages to the page: ready, failed, created, frame, retrace, explanations, ended, recorded,
-// result.
+// Messages from the page: load, create, start, tick, key, stop, record, raw, replay,
+// deterministic. Messages to the page: ready, failed, created, frame, retrace, explanations,
+// ended, recorded, replay, result.
 'use strict';
 
 // A retrace and its end (70.086 Hz): the machine's first frame.
@@ -375,6 +375,9 @@ const handlers = {
     } else {
       postMessage({ type: 'recorded', ...(M._veldrin_recording() ? finishRecording() : { error: 'no recording' }) });
     }
+  },
+  replay() {
+    postMessage({ type: 'replay', text: text(M._veldrin_session_replay()) });
   },
   deterministic,
 };

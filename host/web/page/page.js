@@ -42,6 +42,7 @@
     state: 'waiting',
     result: null,
     runDeterministic,
+    replay,
     stats,
     screen,
   };
@@ -135,6 +136,9 @@
         break;
       case 'ended':
         onEnded(message);
+        break;
+      case 'replay':
+        replayWaiters.splice(0).forEach((resolve) => resolve(message.text));
         break;
       case 'recorded':
         onRecorded(message);
@@ -638,6 +642,16 @@
     out.toBlob((blob) => blob && download(blob, `${name}.png`), 'image/png');
   }
 
+  // The keys of the session so far (of the last one once it has ended), as a key script.
+  const replayWaiters = [];
+  function replay() {
+    return new Promise((resolve) => {
+      if (!worker) return resolve('');
+      replayWaiters.push(resolve);
+      post({ type: 'replay' });
+    });
+  }
+  let replays = 0;
   let recording = false;
   let recordingNumber = 0;
   function toggleRecording() {
@@ -803,6 +817,10 @@
   $('raw-frames').addEventListener('click', () => setRawFrames(!rawFrames));
   $('screenshot').addEventListener('click', () => takeScreenshot().catch((error) => note(`No screenshot: ${error.message}`)));
   $('record').addEventListener('click', toggleRecording);
+  $('replay').addEventListener('click', () => {
+    if (api.state === 'waiting') note('No replay: the intro has not started yet');
+    else replay().then((text) => download(new Blob([text], { type: 'text/plain' }), `veldrin-${++replays}.keys`));
+  });
   $('run-again').addEventListener('click', () => runAgain());
   $('panel-toggle').addEventListener('click', () => {
     panel.hidden = !panel.hidden;
