@@ -23,7 +23,6 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Descr
   w.mute = o.mute;
   w.quiet = o.quiet;
   w.capture_dir = o.capture_dir;
-  w.stats_file = o.window_stats;
   return w;
 }
 
@@ -49,7 +48,15 @@ int RunFrontEnd(pc::Machine& machine, const program::Description& program,
     status = machine.Run(program.entry);
     machine.SetHost(&recorder);
   } else {
-    status = RunWindow(machine, program.entry, ToWindowOptions(options, program), *host, err);
+    WindowOptions window = ToWindowOptions(options, program);
+    // The stats file's folder, held since the outputs were checked.
+    if (options.window_stats) window.stats_file = options.PlaceOf(*options.window_stats, error);
+    if (options.window_stats && !window.stats_file) {
+      err << "veldrin: cannot write " << options.window_stats->string() << ": " << error << "\n";
+      status = host::kCannotRunStatus;
+    } else {
+      status = RunWindow(machine, program.entry, window, *host, err);
+    }
   }
   if (video && !video->Stop(error)) {
     err << "veldrin: --video: " << error << "\n";

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "host/output_place.h"
 #include "host/window/screen.h"
 #include "platform/machine.h"
 #include "program/description.h"
@@ -20,7 +21,9 @@ struct WindowOptions {
   bool mute = false;
   bool raw_frames = false;  // at first: the latest frame at each refresh, unmixed
   std::filesystem::path capture_dir = "capture";
-  std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
+  // Where what the window measured goes at the end: its folder held since the outputs were
+  // checked.
+  std::optional<host::OutputPlace> stats_file;
   bool quiet = false;  // no explanations above the picture or in the title
   // From the program's description: the window's title; its rate, where the sound device
   // starts and what a recording names until the card plays; what its set-up screen offers, for
