@@ -110,6 +110,13 @@ std::string FileWrongKindSeen(const FileWrongKind& e) {
          "every " + e.kind + " starts with)";
 }
 
+std::string FileFlawedSeen(const FileFlawed& e) {
+  const std::string read = "The program read " + e.name + " as a " + e.kind;
+  if (e.refused) return read + " and refused it: " + e.reason;
+  return read + ", but it is cut short (" + e.reason +
+         "): it went on with what its memory held in place of the rest";
+}
+
 std::string NotSavedWhy(pc::FileNotWritten::Why why, int host_errno) {
   // What DOS saw itself (a read-only attribute, a directory, no file) says it all; the host's
   // reason, where it gave one, for the rest.

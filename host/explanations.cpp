@@ -73,6 +73,10 @@ class Explainer {
     return FileWrongKind{o.name, o.kind, folder_};
   }
 
+  Explanation operator()(const pc::FileUnfit& o) const {
+    return FileFlawed{o.name, o.kind, o.refused, o.reason, folder_};
+  }
+
   Explanation operator()(const pc::FileOversized& o) const {
     return FileTooLarge{o.name, o.size_bytes, o.limit_bytes, o.kind, folder_};
   }

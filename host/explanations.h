@@ -88,6 +88,16 @@ struct FileWrongKind {
   std::filesystem::path folder;  // where the right one belongs
 };
 
+// The program's reader of a file's kind refused it, or read past its end and went on without
+// the rest; reason in the reader's words.
+struct FileFlawed {
+  std::string name;
+  std::string kind;
+  bool refused = false;
+  std::string reason;
+  std::filesystem::path folder;  // where the right one belongs
+};
+
 // The program's settings could not be written back.
 struct FileNotSaved {
   std::string name;
@@ -96,8 +106,9 @@ struct FileNotSaved {
   int host_errno = 0;  // the host's reason where the host refused (pc::FileNotWritten)
 };
 
-using Explanation = std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent,
-                                 FileTooLarge, FileTooShort, FileWrongKind, FileNotSaved>;
+using Explanation =
+    std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent, FileTooLarge,
+                 FileTooShort, FileWrongKind, FileFlawed, FileNotSaved>;
 
 // The records for observations, in their order, on the machine config describes, for a program
 // whose set-up screen offers setup. Observations about the same card (its IRQ line and its DMA

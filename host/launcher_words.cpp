@@ -113,6 +113,12 @@ struct ExplanationWords {
            " (without --data, --reset-data puts the built files back).";
   }
 
+  std::string operator()(const FileFlawed& e) const {
+    return FileFlawedSeen(e) + "; put " + (e.refused ? "the right one" : "the whole file") +
+           " in " + e.folder.string() +
+           " (without --data, --reset-data puts the built files back).";
+  }
+
   std::string operator()(const FileTooLarge& e) const {
     return FileTooLargeSeen(e) + "; put the right one in " + e.folder.string() + ".";
   }

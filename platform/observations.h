@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +74,16 @@ struct FileNotOfKind {
   friend bool operator==(const FileNotOfKind&, const FileNotOfKind&) = default;
 };
 
+// A file opened for reading that the program's reader of its kind refuses, or whose reads run
+// past its end so that the reader goes on without the rest (see FileKind::check).
+struct FileUnfit {
+  std::string name;
+  std::string kind;  // the kind's name
+  bool refused = false;
+  std::string reason;  // the reader's own words: "it enables no channel"
+  friend bool operator==(const FileUnfit&, const FileUnfit&) = default;
+};
+
 // A file the program meant to write that DOS could not open or create for writing, or a write
 // into it that failed.
 struct FileNotWritten {
@@ -86,7 +98,14 @@ struct FileNotWritten {
 
 using Observation =
     std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice, MemoryRefused, FileMissing,
-                 FileOversized, FileShort, FileNotOfKind, FileNotWritten>;
+                 FileOversized, FileShort, FileNotOfKind, FileUnfit, FileNotWritten>;
+
+// What the program's reader of a kind makes of a whole file: it refuses it, or its reads run
+// past the file's end; the reason in its own words.
+struct FileVerdict {
+  bool refused = false;
+  std::string reason;
+};
 
 // A kind of file the program reads, by its name's extensions (upper case), and the most bytes
 // one plausibly holds ("picture", PCX, 1 MB). The program's description names its kinds.
@@ -98,6 +117,9 @@ struct FileKind {
   // "SCRM"); empty: a kind without them.
   std::vector<uint8_t> magic = {};
   uint32_t magic_offset = 0;
+  // The program's own judgement of a file of the kind, from its bytes, as its reader reads it;
+  // nothing for a file it reads as meant. Empty: a kind without one.
+  std::function<std::optional<FileVerdict>(std::span<const uint8_t>)> check = {};
 };
 // The kind of file_name (a DOS path; its extension in any case) among kinds, or null.
 const FileKind* KindOf(std::string_view file_name, std::span<const FileKind> kinds);
