@@ -70,11 +70,7 @@ class Explainer {
   }
 
   Explanation operator()(const pc::FileNotOfKind& o) const {
-    return FileWrongKind{o.name, o.kind, folder_};
-  }
-
-  Explanation operator()(const pc::FileUnfit& o) const {
-    return FileFlawed{o.name, o.kind, o.refused, o.reason, folder_};
+    return FileWrongKind{o.name, o.kind, folder_, o.reason, o.refused};
   }
 
   Explanation operator()(const pc::FileOversized& o) const {

@@ -81,21 +81,14 @@ struct FileTooShort {
   std::filesystem::path folder;  // where the whole one belongs
 };
 
-// A file the program reads lacks what every file of its kind starts with.
+// A file the program reads lacks what every file of its kind starts with, or the program's
+// reader of its kind refused it or read past its end and went on without the rest.
 struct FileWrongKind {
   std::string name;
   std::string kind;
   std::filesystem::path folder;  // where the right one belongs
-};
-
-// The program's reader of a file's kind refused it, or read past its end and went on without
-// the rest; reason in the reader's words.
-struct FileFlawed {
-  std::string name;
-  std::string kind;
+  std::string reason = {};       // the reader's words; empty: it lacks the kind's mark
   bool refused = false;
-  std::string reason;
-  std::filesystem::path folder;  // where the right one belongs
 };
 
 // The program's settings could not be written back.
@@ -106,9 +99,8 @@ struct FileNotSaved {
   int host_errno = 0;  // the host's reason where the host refused (pc::FileNotWritten)
 };
 
-using Explanation =
-    std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent, FileTooLarge,
-                 FileTooShort, FileWrongKind, FileFlawed, FileNotSaved>;
+using Explanation = std::variant<CardNotFound, SoundSettingUnserved, MemoryShort, FileAbsent,
+                                 FileTooLarge, FileTooShort, FileWrongKind, FileNotSaved>;
 
 // The records for observations, in their order, on the machine config describes, for a program
 // whose set-up screen offers setup. Observations about the same card (its IRQ line and its DMA

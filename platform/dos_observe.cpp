@@ -92,7 +92,7 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
         const int64_t got = handles_[result.ax]->file->ReadAt(bytes.data(), *size, 0);
         if (got == static_cast<int64_t>(bytes.size())) {
           if (const std::optional<FileVerdict> verdict = kind->check(bytes)) {
-            machine_.Observe(FileUnfit{name, kind->name, verdict->refused, verdict->reason});
+            machine_.Observe(FileNotOfKind{name, kind->name, verdict->reason, verdict->refused});
           }
         }
       }
@@ -111,11 +111,13 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
       const Open* open = handles_[asked.bx].get();
       if (!open) return;
       // Once a file: the first read it could not fill says it, unless the program's judgement
-      // of the file said so already (FileUnfit).
+      // of the file said so already (a FileNotOfKind with its reader's reason).
       const std::string& name = handle_names_[asked.bx];
       for (const Observation& seen : machine_.observations().all()) {
         if (const auto* s = std::get_if<FileShort>(&seen); s && s->name == name) return;
-        if (const auto* u = std::get_if<FileUnfit>(&seen); u && u->name == name) return;
+        if (const auto* u = std::get_if<FileNotOfKind>(&seen);
+            u && u->name == name && !u->reason.empty())
+          return;
       }
       const std::optional<uint32_t> size = open->file->Size();
       machine_.Observe(FileShort{handle_names_[asked.bx], size.value_or(open->position),

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,21 +66,16 @@ struct FileShort {
   friend bool operator==(const FileShort&, const FileShort&) = default;
 };
 
-// A file opened for reading that lacks the bytes every file of its kind holds (see FileKind).
+// A file opened for reading that is not what files of its kind are to the program: it lacks the
+// bytes every file of its kind holds (see FileKind::magic), or the program's reader of the kind
+// refuses it or reads past its end, going on without the rest (see FileKind::check).
 struct FileNotOfKind {
   std::string name;
   std::string kind;  // the kind's name
+  // The reader's own words ("it enables no channel"); empty: the file lacks the kind's mark.
+  std::string reason = {};
+  bool refused = false;  // with a reason: refused, not read past its end
   friend bool operator==(const FileNotOfKind&, const FileNotOfKind&) = default;
-};
-
-// A file opened for reading that the program's reader of its kind refuses, or whose reads run
-// past its end so that the reader goes on without the rest (see FileKind::check).
-struct FileUnfit {
-  std::string name;
-  std::string kind;  // the kind's name
-  bool refused = false;
-  std::string reason;  // the reader's own words: "it enables no channel"
-  friend bool operator==(const FileUnfit&, const FileUnfit&) = default;
 };
 
 // A file the program meant to write that DOS could not open or create for writing, or a write
@@ -98,7 +92,7 @@ struct FileNotWritten {
 
 using Observation =
     std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice, MemoryRefused, FileMissing,
-                 FileOversized, FileShort, FileNotOfKind, FileUnfit, FileNotWritten>;
+                 FileOversized, FileShort, FileNotOfKind, FileNotWritten>;
 
 // What the program's reader of a kind makes of a whole file: it refuses it, or its reads run
 // past the file's end; the reason in its own words.
@@ -119,7 +113,7 @@ struct FileKind {
   uint32_t magic_offset = 0;
   // The program's own judgement of a file of the kind, from its bytes, as its reader reads it;
   // nothing for a file it reads as meant. Empty: a kind without one.
-  std::function<std::optional<FileVerdict>(std::span<const uint8_t>)> check = {};
+  std::optional<FileVerdict> (*check)(std::span<const uint8_t> bytes) = nullptr;
 };
 // The kind of file_name (a DOS path; its extension in any case) among kinds, or null.
 const FileKind* KindOf(std::string_view file_name, std::span<const FileKind> kinds);

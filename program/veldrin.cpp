@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint64_t kKiB = 1024, kMiB = 1024 * kKiB;
 
+#if !defined(__EMSCRIPTEN__)
 // What the player's loader makes of a song: one it refuses (the intro then shows its error
 // for the menu song), or one whose reads run past the file's end (it plays on).
 std::optional<pc::FileVerdict> SongVerdict(std::span<const uint8_t> bytes) {
@@ -20,6 +21,11 @@ std::optional<pc::FileVerdict> SongVerdict(std::span<const uint8_t> bytes) {
   if (check.cut_short) return pc::FileVerdict{false, *check.cut_short};
   return std::nullopt;
 }
+#else
+// The page's data files are the ones it was built with, whose song the player takes as it is:
+// the page judges none, and carries none of the judgement's code.
+constexpr std::nullptr_t SongVerdict = nullptr;
+#endif
 
 Description Make() {
   namespace key = pc::key;

@@ -53,10 +53,6 @@ struct ExplanationWords {
     return host::FileWrongKindSeen(e) + "; " + kReload + ".";
   }
 
-  std::string operator()(const host::FileFlawed& e) const {
-    return host::FileFlawedSeen(e) + "; " + kReload + ".";
-  }
-
   std::string operator()(const host::FileTooLarge& e) const {
     return host::FileTooLargeSeen(e) + "; " + kReload + ".";
   }

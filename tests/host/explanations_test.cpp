@@ -162,12 +162,12 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
        "starts with); put the right one in " +
            folder + " (without --data, --reset-data puts the built files back)."},
       // The reasons are the loader's own, as the render tool gives them (player/song_check.h).
-      {pc::FileUnfit{"VELDRIN.S3M", "module", true, "it enables no channel"},
+      {pc::FileNotOfKind{"VELDRIN.S3M", "module", "it enables no channel", true},
        "The program read VELDRIN.S3M as a module and refused it: it enables no channel; put the "
        "right one in " +
            folder + " (without --data, --reset-data puts the built files back)."},
-      {pc::FileUnfit{"VELDRIN.S3M", "module", false,
-                     "instrument 2's sample runs past the end of the file"},
+      {pc::FileNotOfKind{"VELDRIN.S3M", "module",
+                         "instrument 2's sample runs past the end of the file", false},
        "The program read VELDRIN.S3M as a module, but it is cut short (instrument 2's sample "
        "runs past the end of the file): it went on with what its memory held in place of the "
        "rest; put the whole file in " +

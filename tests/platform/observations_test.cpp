@@ -243,8 +243,8 @@ TEST_F(DosObservationTest, AFileTheProgramsReaderFindsUnfitIsSeenWithItsWords) {
   }
   EXPECT_EQ(seen(), (std::vector<Observation>{
                         pc::FileOversized{"HUGE.JDG", 65, 64, "judged file"},
-                        pc::FileUnfit{"NO.JDG", "judged file", true, "refused Refuse me"},
-                        pc::FileUnfit{"CUT.JDG", "judged file", false, "cut Cut me"},
+                        pc::FileNotOfKind{"NO.JDG", "judged file", "refused Refuse me", true},
+                        pc::FileNotOfKind{"CUT.JDG", "judged file", "cut Cut me", false},
                         pc::FileShort{"CUT.TXT", 3, 100},
                     }));
 }
