@@ -106,8 +106,12 @@ std::string FileTooShortSeen(const FileTooShort& e) {
 }
 
 std::string FileWrongKindSeen(const FileWrongKind& e) {
-  return "The program read " + e.name + " as a " + e.kind + ", but it is none (it lacks what " +
-         "every " + e.kind + " starts with)";
+  const std::string read = "The program read " + e.name + " as a " + e.kind;
+  if (e.reason.empty())
+    return read + ", but it is none (it lacks what every " + e.kind + " starts with)";
+  if (e.refused) return read + " and refused it: " + e.reason;
+  return read + ", but it is cut short (" + e.reason +
+         "): it went on with what its memory held in place of the rest";
 }
 
 std::string NotSavedWhy(pc::FileNotWritten::Why why, int host_errno) {

@@ -35,7 +35,10 @@ std::string FileTooLargeSeen(const FileTooLarge& e);
 // was taken as whatever the program's memory held (zero, for settings)", to be ended.
 std::string FileTooShortSeen(const FileTooShort& e);
 // "The program read SMENU.PCX as a picture, but it is none (it lacks what every picture starts
-// with)", to be ended.
+// with)"; with its reader's reason, "The program read VELDRIN.S3M as a module and refused it: it
+// enables no channel" or "The program read VELDRIN.S3M as a module, but it is cut short
+// (instrument 2's sample runs past the end of the file): it went on with what its memory held
+// in place of the rest"; to be ended.
 std::string FileWrongKindSeen(const FileWrongKind& e);
 // The host's reasons for refusing a write that call for remedies of their own.
 enum class HostRefusal { kNone, kPermissions, kReadOnlyFileSystem, kDiskFull, kQuota, kOther };

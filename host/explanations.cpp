@@ -70,7 +70,7 @@ class Explainer {
   }
 
   Explanation operator()(const pc::FileNotOfKind& o) const {
-    return FileWrongKind{o.name, o.kind, folder_};
+    return FileWrongKind{o.name, o.kind, folder_, o.reason, o.refused};
   }
 
   Explanation operator()(const pc::FileOversized& o) const {

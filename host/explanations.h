@@ -81,11 +81,14 @@ struct FileTooShort {
   std::filesystem::path folder;  // where the whole one belongs
 };
 
-// A file the program reads lacks what every file of its kind starts with.
+// A file the program reads lacks what every file of its kind starts with, or the program's
+// reader of its kind refused it or read past its end and went on without the rest.
 struct FileWrongKind {
   std::string name;
   std::string kind;
   std::filesystem::path folder;  // where the right one belongs
+  std::string reason = {};       // the reader's words; empty: it lacks the kind's mark
+  bool refused = false;
 };
 
 // The program's settings could not be written back.

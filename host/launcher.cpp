@@ -79,6 +79,9 @@ HelpFacts Help(const Program& program, const std::optional<std::filesystem::path
       "Outputs (--console, --wav, --screenshot, --video, --window-stats, --record-keys) may not "
       "name a file in "
       "the data folder. Ctrl+C and SIGTERM stop the run and keep what it made.\n"
+      "Two outputs may not name one file, nor --capture-dir lie in the data folder (status 2); "
+      "an output that comes to lead into the data folder during the run is left unwritten "
+      "(status 1).\n"
       "Exit status: the program's own (" +
       ProgramStatuses(program.description) + "), " + std::to_string(kStoppedStatus) +
       " after --max-frames, " + std::to_string(kBadOptionStatus) + " for a bad option, " +

@@ -109,8 +109,9 @@ struct ExplanationWords {
   }
 
   std::string operator()(const FileWrongKind& e) const {
-    return FileWrongKindSeen(e) + "; put the right one in " + e.folder.string() +
-           " (without --data, --reset-data puts the built files back).";
+    const bool cut = !e.reason.empty() && !e.refused;
+    return FileWrongKindSeen(e) + "; put " + (cut ? "the whole file" : "the right one") + " in " +
+           e.folder.string() + " (without --data, --reset-data puts the built files back).";
   }
 
   std::string operator()(const FileTooLarge& e) const {

@@ -1,6 +1,7 @@
 // What DOS saw go wrong with the program's requests, reported to the machine's observations:
-// a refused memory request, a file to read that is not there or is far larger than its kind,
-// a file to write that cannot be opened or written, a handler set for an IRQ nothing raises.
+// a refused memory request, a file to read that is not there, far larger than its kind or one
+// the program's reader of its kind finds unfit, a file to write that cannot be opened or
+// written, a handler set for an IRQ nothing raises.
 // Only looked at after a service ran; the program's results stay as they are.
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -84,6 +85,17 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
           machine_.Observe(FileNotOfKind{name, kind->name});
         }
       }
+      // The program's judgement of the whole file, as its reader will read it; a file past the
+      // kind's limit is said to be that already.
+      if (reads && kind && kind->check && size && *size <= kind->limit_bytes) {
+        std::vector<uint8_t> bytes(*size);
+        const int64_t got = handles_[result.ax]->file->ReadAt(bytes.data(), *size, 0);
+        if (got == static_cast<int64_t>(bytes.size())) {
+          if (const std::optional<FileVerdict> verdict = kind->check(bytes)) {
+            machine_.Observe(FileNotOfKind{name, kind->name, verdict->reason, verdict->refused});
+          }
+        }
+      }
       return;
     }
     case 0x3E:
@@ -98,10 +110,14 @@ void Dos::ObserveFileService(const Regs& asked, const Regs& result) {
       if (result.carry || !HasName(asked.bx) || result.ax >= asked.cx) return;
       const Open* open = handles_[asked.bx].get();
       if (!open) return;
-      // Once a file: the first read it could not fill says it.
+      // Once a file: the first read it could not fill says it, unless the program's judgement
+      // of the file said so already (a FileNotOfKind with its reader's reason).
       const std::string& name = handle_names_[asked.bx];
       for (const Observation& seen : machine_.observations().all()) {
         if (const auto* s = std::get_if<FileShort>(&seen); s && s->name == name) return;
+        if (const auto* u = std::get_if<FileNotOfKind>(&seen);
+            u && u->name == name && !u->reason.empty())
+          return;
       }
       const std::optional<uint32_t> size = open->file->Size();
       machine_.Observe(FileShort{handle_names_[asked.bx], size.value_or(open->position),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,10 +66,15 @@ struct FileShort {
   friend bool operator==(const FileShort&, const FileShort&) = default;
 };
 
-// A file opened for reading that lacks the bytes every file of its kind holds (see FileKind).
+// A file opened for reading that is not what files of its kind are to the program: it lacks the
+// bytes every file of its kind holds (see FileKind::magic), or the program's reader of the kind
+// refuses it or reads past its end, going on without the rest (see FileKind::check).
 struct FileNotOfKind {
   std::string name;
   std::string kind;  // the kind's name
+  // The reader's own words ("it enables no channel"); empty: the file lacks the kind's mark.
+  std::string reason = {};
+  bool refused = false;  // with a reason: refused, not read past its end
   friend bool operator==(const FileNotOfKind&, const FileNotOfKind&) = default;
 };
 
@@ -88,6 +94,13 @@ using Observation =
     std::variant<ResetWithoutCard, IrqWithoutDevice, DmaWithoutDevice, MemoryRefused, FileMissing,
                  FileOversized, FileShort, FileNotOfKind, FileNotWritten>;
 
+// What the program's reader of a kind makes of a whole file: it refuses it, or its reads run
+// past the file's end; the reason in its own words.
+struct FileVerdict {
+  bool refused = false;
+  std::string reason;
+};
+
 // A kind of file the program reads, by its name's extensions (upper case), and the most bytes
 // one plausibly holds ("picture", PCX, 1 MB). The program's description names its kinds.
 struct FileKind {
@@ -98,6 +111,9 @@ struct FileKind {
   // "SCRM"); empty: a kind without them.
   std::vector<uint8_t> magic = {};
   uint32_t magic_offset = 0;
+  // The program's own judgement of a file of the kind, from its bytes, as its reader reads it;
+  // nothing for a file it reads as meant. Empty: a kind without one.
+  std::optional<FileVerdict> (*check)(std::span<const uint8_t> bytes) = nullptr;
 };
 // The kind of file_name (a DOS path; its extension in any case) among kinds, or null.
 const FileKind* KindOf(std::string_view file_name, std::span<const FileKind> kinds);

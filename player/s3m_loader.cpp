@@ -5,17 +5,15 @@
 #include "platform/pc.h"
 #include "player/load_reader.h"
 #include "player/mixer.h"
+#include "player/module_layout.h"
 #include "player/player_dos.h"
 #include "startup/data_segment.h"
 
 namespace {
 
-constexpr uint16_t kHeaderBytes = 0x60;
-constexpr uint16_t kInstrumentHeaderStride = 80;
-constexpr uint16_t kInstrumentFieldBytes = 0x24;  // type up to and including C2SPD
-constexpr uint8_t kFirstDisabledSetting = 0x20;
+using namespace module_layout;
+
 constexpr uint32_t kPatternMemoryBytes = 0x10000;
-constexpr uint32_t kSampleMemoryBytes = 0x40000;
 constexpr uint16_t kWindowSegments = 0x1000;
 constexpr uint32_t kStandardC2spd = 8363;
 constexpr uint8_t kEmptyVolume = 64;
@@ -43,21 +41,21 @@ LoadReader ReadAt(const Song& song, uint32_t position, uint16_t count) {
 bool ReadHeader(Song& song) {
   PlayerData& p = Data().player;
   const LoadReader header = ReadAt(song, 0, kHeaderBytes);
-  song.fileOrderCount = header.U8(0x20);
-  song.fileInstrumentCount = header.U8(0x22);
+  song.fileOrderCount = header.U8(kOrderCountAt);
+  song.fileInstrumentCount = header.U8(kInstrumentCountAt);
   p.instrumentCount = 0;  // counts the records written, see ReadInstruments
-  p.patternCount = header.U8(0x24);
+  p.patternCount = header.U8(kPatternCountAt);
   p.speed = header.U8(0x31);
   p.tempo = header.U8(0x32);
   uint8_t enabled = 0;
-  for (int c = 0; c < 32; ++c) {
-    p.channelSettings[c] = header.U8(0x40 + c);
+  for (int c = 0; c < kChannelSettings; ++c) {
+    p.channelSettings[c] = header.U8(kChannelSettingsAt + c);
     if (p.channelSettings[c] < kFirstDisabledSetting) ++enabled;
   }
   // The mixer has eight slots: a ninth channel's events are dropped at unpacking.
-  p.channelCount = std::min<uint8_t>(enabled, kChannelSlots);
+  p.channelCount = PlayedChannels(enabled);
   if (p.channelCount == 0) return false;
-  if (uint32_t{320} * p.channelCount * p.patternCount > 0xFFFF) return false;
+  if (!PatternsFit(p.channelCount, p.patternCount)) return false;
   // orderList holds 128 entries; further orders are not kept (playback never reaches them).
   p.orderCount = std::min<uint8_t>(song.fileOrderCount, kOrderListBytes);
   PlayerSeek(song.handle, kHeaderBytes);
@@ -109,8 +107,8 @@ void UnpackPattern(const LoadReader& packed, uint8_t pattern) {
 bool ReadPatterns(const Song& song) {
   PlayerData& p = Data().player;
   for (uint8_t pattern = 0; pattern < p.patternCount; ++pattern) {
-    const auto pointerAt = static_cast<uint16_t>(kHeaderBytes + song.fileOrderCount +
-                                                 2 * song.fileInstrumentCount + 2 * pattern);
+    const uint16_t pointerAt =
+        PatternPointerAt(song.fileOrderCount, song.fileInstrumentCount, pattern);
     const uint32_t paragraph = ReadAt(song, pointerAt, 2).U16(0);
     const uint16_t length = ReadAt(song, paragraph * 16, 2).U16(0);
     const pc::Far block = PlayerAlloc(static_cast<uint16_t>((length >> 4) + 1));
@@ -134,14 +132,14 @@ pc::Far Advance(pc::Far at, uint16_t length) {
 // failed load leaves no record that points outside SampleMemory.
 bool ReadInstruments(const Song& song) {
   PlayerData& p = Data().player;
-  const auto pointerAt = static_cast<uint16_t>(kHeaderBytes + song.fileOrderCount);
+  const uint16_t pointerAt = InstrumentPointerAt(song.fileOrderCount);
   const uint32_t first = ReadAt(song, pointerAt, 2).U16(0) * uint32_t{16};
-  pc::Far sample = p.SampleMemory + static_cast<uint16_t>(16 * song.fileInstrumentCount);
+  pc::Far sample =
+      p.SampleMemory + static_cast<uint16_t>(kInstrumentRecordBytes * song.fileInstrumentCount);
   for (uint16_t k = 0; k < song.fileInstrumentCount; ++k) {
     InstrumentRecord& record =
         pc::Ref<InstrumentRecord>(p.SampleMemory + static_cast<uint16_t>(16 * k));
-    const LoadReader header =
-        ReadAt(song, first + uint32_t{kInstrumentHeaderStride} * k, kInstrumentFieldBytes);
+    const LoadReader header = ReadAt(song, InstrumentHeaderAt(first, k), kInstrumentFieldBytes);
     record.startSegment = sample.segment;
     record.startOffset = sample.offset;
     if (header.U8(0x00) == 0) {
@@ -152,8 +150,9 @@ bool ReadInstruments(const Song& song) {
       p.instrumentCount = static_cast<uint8_t>(k + 1);
       continue;
     }
-    const uint32_t memSeg = uint32_t{header.U8(0x0D)} << 16 | header.U16(0x0E);
-    record.length = header.U16(0x10);
+    const uint32_t memSeg =
+        uint32_t{header.U8(kSampleSegmentAt)} << 16 | header.U16(kSampleSegmentAt + 1);
+    record.length = header.U16(kSampleLengthAt);
     record.loopBegin = header.U16(0x14);
     record.loopEnd = header.U16(0x18);
     record.defaultVolume = header.U8(0x1C);
@@ -161,8 +160,7 @@ bool ReadInstruments(const Song& song) {
     // Playback never reads the tuning; a quotient past 16 bits keeps its low word.
     const auto tuning = static_cast<uint16_t>(header.U32(0x20) / kStandardC2spd);
     record.tuning = static_cast<uint16_t>(tuning << 8 | tuning >> 8);
-    if (sample.Linear() - p.SampleMemory.Linear() + record.length > kSampleMemoryBytes)
-      return false;
+    if (!SampleFits(sample.Linear() - p.SampleMemory.Linear(), record.length)) return false;
     PlayerSeek(song.handle, memSeg * 16);
     uint16_t got = 0;
     PlayerRead(song.handle, record.length, sample, got);

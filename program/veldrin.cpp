@@ -2,6 +2,7 @@
 
 #include "intro/intro_data.h"
 #include "intro/main_flow.h"
+#include "player/song_check.h"
 #include "startup/data_segment.h"
 #include "startup/program_entry.h"
 
@@ -10,6 +11,21 @@ namespace program {
 namespace {
 
 constexpr uint64_t kKiB = 1024, kMiB = 1024 * kKiB;
+
+#if !defined(__EMSCRIPTEN__)
+// What the player's loader makes of a song: one it refuses (the intro then shows its error
+// for the menu song), or one whose reads run past the file's end (it plays on).
+std::optional<pc::FileVerdict> SongVerdict(std::span<const uint8_t> bytes) {
+  const SongCheck check = CheckSong(bytes);
+  if (check.refusal) return pc::FileVerdict{true, *check.refusal};
+  if (check.cut_short) return pc::FileVerdict{false, *check.cut_short};
+  return std::nullopt;
+}
+#else
+// The page's data files are the ones it was built with, whose song the player takes as it is:
+// the page judges none, and carries none of the judgement's code.
+constexpr std::nullptr_t SongVerdict = nullptr;
+#endif
 
 Description Make() {
   namespace key = pc::key;
@@ -36,7 +52,7 @@ Description Make() {
   d.file_kinds = {
       // A PCX starts with its manufacturer byte, 0Ah; an S3M has "SCRM" at byte 44.
       {{"PCX"}, "picture", 1 * kMiB, {0x0A}, 0},
-      {{"S3M"}, "module", 4 * kMiB, {'S', 'C', 'R', 'M'}, 44},
+      {{"S3M"}, "module", 4 * kMiB, {'S', 'C', 'R', 'M'}, 44, SongVerdict},
       {{"TXT", "CFG"}, "text or settings file", 256 * kKiB},
   };
   d.exit_statuses = {{36, "after the card's fatal failure"}};

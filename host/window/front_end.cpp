@@ -36,7 +36,6 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Descr
   w.mute = o.mute;
   w.quiet = o.quiet;
   w.capture_dir = o.capture_dir;
-  w.stats_file = o.window_stats;
   return w;
 }
 
@@ -57,6 +56,14 @@ int RunFrontEnd(pc::Machine& machine, const program::Description& program,
         return host::kCannotRunStatus;
       }
       window->record_keys_header = RecordingHeader(machine, options);
+    }
+    // The stats file's folder, held since the outputs were checked.
+    if (options.window_stats) {
+      window->stats_file = options.PlaceOf(*options.window_stats, error);
+      if (!window->stats_file) {
+        err << "veldrin: cannot write " << options.window_stats->string() << ": " << error << "\n";
+        return host::kCannotRunStatus;
+      }
     }
   }
   if (options.video) {

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "host/exit_statuses.h"
@@ -401,19 +401,25 @@ void Session::ShowLatest(bool whole) {
 
 bool Session::WriteStats() {
   if (!options_.stats_file) return true;
-  std::ofstream out(*options_.stats_file);
   const AudioStats audio = audio_.stats();
-  out << "retraces " << latest_.number << "\n"
-      << "presented " << presented_ << "\n"
-      << "audio_played_bytes " << audio.played_bytes << "\n"
-      << "audio_underruns " << audio.underruns << "\n"
-      << "audio_dropped_bytes " << audio.dropped_bytes << "\n";
+  std::ostringstream text;
+  text << "retraces " << latest_.number << "\n"
+       << "presented " << presented_ << "\n"
+       << "audio_played_bytes " << audio.played_bytes << "\n"
+       << "audio_underruns " << audio.underruns << "\n"
+       << "audio_dropped_bytes " << audio.dropped_bytes << "\n";
   for (const auto& [ms, frames] : latencies_) {
-    out << "key_to_present_ms " << ms << " retraces " << frames << "\n";
+    text << "key_to_present_ms " << ms << " retraces " << frames << "\n";
   }
-  out.close();
-  if (out) return true;
-  Report("cannot write " + options_.stats_file->string());
+  // Made at its held place and renamed there once whole, like every other output.
+  const std::string bytes = text.str();
+  host::OutputFile out;
+  std::string error;
+  if (out.Open(*options_.stats_file, error)) {
+    out.Write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (out.Close(error)) return true;
+  }
+  Report("cannot write " + options_.stats_file->file().string() + ": " + error);
   return false;
 }
 

@@ -21,7 +21,9 @@ struct WindowOptions {
   bool mute = false;
   bool raw_frames = false;  // at first: the latest frame at each refresh, unmixed
   std::filesystem::path capture_dir = "capture";
-  std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
+  // Where what the window measured goes at the end: its folder held since the outputs were
+  // checked.
+  std::optional<host::OutputPlace> stats_file;
   // Where the keys go as a key script at the end (host/key_recording.h), after its header.
   std::optional<host::OutputPlace> record_keys;
   std::string record_keys_header;

@@ -161,6 +161,17 @@ TEST(ExplanationsTest, FilesNameTheFolderAndWhatIsWrongWithThem) {
        "The program read SPRITES.PCX as a picture, but it is none (it lacks what every picture "
        "starts with); put the right one in " +
            folder + " (without --data, --reset-data puts the built files back)."},
+      // The reasons are the loader's own, as the render tool gives them (player/song_check.h).
+      {pc::FileNotOfKind{"VELDRIN.S3M", "module", "it enables no channel", true},
+       "The program read VELDRIN.S3M as a module and refused it: it enables no channel; put the "
+       "right one in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
+      {pc::FileNotOfKind{"VELDRIN.S3M", "module",
+                         "instrument 2's sample runs past the end of the file", false},
+       "The program read VELDRIN.S3M as a module, but it is cut short (instrument 2's sample "
+       "runs past the end of the file): it went on with what its memory held in place of the "
+       "rest; put the whole file in " +
+           folder + " (without --data, --reset-data puts the built files back)."},
       {pc::FileNotWritten{"VELDRIN.CFG", Why::kReadOnly},
        "The program could not write back VELDRIN.CFG in " + folder +
            ": it is read-only, so what it saved there (its settings) was not saved: make "

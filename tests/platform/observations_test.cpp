@@ -36,6 +36,19 @@ const std::vector<pc::FileKind> kKinds = {
     {{"TXT", "CFG"}, "text", 256 << 10},
     {{"S3M"}, "module", 4 << 20, {'S', 'C', 'R', 'M'}, 44},
     {{"PIC"}, "marked picture", 1 << 20, {0x0A}, 0},
+    // Judged by the program: "R..." it refuses, "C..." it reads past the end of; the reason
+    // names the bytes the check was given.
+    {{"JDG"},
+     "judged file",
+     64,
+     {},
+     0,
+     [](std::span<const uint8_t> bytes) -> std::optional<pc::FileVerdict> {
+       const std::string text(bytes.begin(), bytes.end());
+       if (text.starts_with("R")) return pc::FileVerdict{true, "refused " + text};
+       if (text.starts_with("C")) return pc::FileVerdict{false, "cut " + text};
+       return std::nullopt;
+     }},
 };
 
 TEST(KindOfTest, AFileIsOfTheKindOfItsExtensionInAnyCaseAndWithoutAFolder) {
@@ -208,6 +221,32 @@ TEST_F(DosObservationTest, AFileWithoutItsKindsMarkIsSeenWhenOpenedToRead) {
   for (const char* name : {"BAD.S3M", "EMPTY.PIC", "BAD.S3M"}) Close(Open(name, 0).ax);
   EXPECT_EQ(seen(), (std::vector<Observation>{pc::FileNotOfKind{"BAD.S3M", "module"},
                                               pc::FileNotOfKind{"EMPTY.PIC", "marked picture"}}));
+}
+
+// A file of a kind the program judges is judged whole when opened to read, up to the kind's
+// limit; a read it cannot fill is then not said again.
+TEST_F(DosObservationTest, AFileTheProgramsReaderFindsUnfitIsSeenWithItsWords) {
+  WriteHostFile("GOOD.JDG", "good");
+  WriteHostFile("NO.JDG", "Refuse me");
+  WriteHostFile("CUT.JDG", "Cut me");
+  WriteHostFile("HUGE.JDG", "R" + std::string(64, 'x'));  // past the limit: not judged
+  WriteHostFile("CUT.TXT", "cut");
+  for (const char* name : {"GOOD.JDG", "HUGE.JDG"}) Close(Open(name, 0).ax);
+  Close(Open("NO.JDG", 1).ax);  // opened only to write: nothing is read
+  EXPECT_EQ(seen(),
+            (std::vector<Observation>{pc::FileOversized{"HUGE.JDG", 65, 64, "judged file"}}));
+  Close(Open("NO.JDG", 0).ax);
+  for (const char* name : {"CUT.JDG", "CUT.TXT"}) {
+    const uint16_t handle = Open(name, 0).ax;
+    EXPECT_EQ(Transfer(0x3F, handle, 100).ax, std::string_view(name) == "CUT.JDG" ? 6 : 3);
+    Close(handle);
+  }
+  EXPECT_EQ(seen(), (std::vector<Observation>{
+                        pc::FileOversized{"HUGE.JDG", 65, 64, "judged file"},
+                        pc::FileNotOfKind{"NO.JDG", "judged file", "refused Refuse me", true},
+                        pc::FileNotOfKind{"CUT.JDG", "judged file", "cut Cut me", false},
+                        pc::FileShort{"CUT.TXT", 3, 100},
+                    }));
 }
 
 TEST_F(DosObservationTest, AFileToWriteSaysWhyItCannotBeWritten) {

@@ -10,6 +10,7 @@
 #include "player/mixer.h"
 #include "player/player_memory.h"
 #include "player/s3m_loader.h"
+#include "player/song_check.h"
 #include "startup/data_segment.h"
 #include "tests/player/player_fixture.h"
 
@@ -267,18 +268,25 @@ class HostileModuleTest : public S3mLoaderTest {
   static constexpr uint8_t kMark = 0xAA;      // in SampleMemory before the load: bytes not read
   static constexpr uint8_t kNoOrders = 0xEE;  // orderCount before the load: header refused
 
-  // Loads the file into freshly marked blocks and tells which step refused it.
-  Outcome LoadMarked(const std::vector<uint8_t>& file) {
+  // Loads the file, as name, into freshly marked blocks and tells which step refused it.
+  Outcome LoadMarked(const std::vector<uint8_t>& file, const std::string& name) {
     FreePlayer();
     Init();
     ClearPatterns();
     std::memset(pc::Mem().Span(player().SampleMemory, 0x40000), kMark, 0x40000);
     player().orderCount = kNoOrders;
-    if (LoadBytes(file) == 0) return Outcome::kLoaded;
+    if (LoadBytes(file, name) == 0) return Outcome::kLoaded;
     // The header step sets orderCount last; the instrument step writes record 0 first.
     if (player().orderCount == kNoOrders) return Outcome::kRefusedByHeader;
     if (Record(0).startSegment == kMark * 0x101) return Outcome::kRefusedByPatterns;
     return Outcome::kRefusedByInstruments;
+  }
+  // Whether DOS saw a read of name that the file could not fill.
+  bool ReadCameShort(const std::string& name) {
+    for (const pc::Observation& o : machine().observations().all()) {
+      if (const auto* s = std::get_if<pc::FileShort>(&o); s && s->name == name) return true;
+    }
+    return false;
   }
   // Instrument k's sample bytes as loaded.
   std::vector<uint8_t> SampleOf(int k, size_t count) {
@@ -480,12 +488,22 @@ TEST_F(HostileModuleTest, EachLoadsOrIsRefusedByItsStep) {
        [](auto& f) { std::fill(f.begin() + 0x20, f.begin() + 0x40, 0xFF); },
        Outcome::kRefusedByHeader, [&] { EXPECT_EQ(+p.patternCount, 255); }},
   };
-  for (const auto& c : cases) {
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> f = good;
     c.edit(f);
-    const Outcome outcome = LoadMarked(f);
+    // A name of its own: DOS reports a file's first read that came short once a name.
+    const std::string name = "case" + std::to_string(i) + ".s3m";
+    const Outcome outcome = LoadMarked(f, name);
     EXPECT_EQ(outcome, c.outcome) << Name(outcome) << ", expected " << Name(c.outcome);
+    // What is said of the file (the render tool, the explanations) is what the loader did:
+    // refused when it refused, cut short when one of its reads came short.
+    const SongCheck judged = CheckSong(f);
+    EXPECT_EQ(judged.refusal.has_value(), outcome != Outcome::kLoaded)
+        << judged.refusal.value_or("no refusal");
+    EXPECT_EQ(judged.cut_short.has_value(), ReadCameShort(name))
+        << judged.cut_short.value_or("not cut short");
     c.check();
     EXPECT_TRUE(machine().dos().ArenaIntact());
     if (outcome != Outcome::kRefusedByHeader) {

@@ -172,35 +172,74 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, uint8_t valu
   return bytes;
 }
 
-TEST_F(RenderModuleTest, BadModulesAndOptionsAreClearErrors) {
+// The tool and the intro agree on what plays: the tool refuses (status 1, no WAV) only the
+// modules the intro's loader refuses, for which the intro shows its error for the menu song,
+// and renders with a warning those the intro plays on through although they are wrong.
+TEST_F(RenderModuleTest, RefusesOnlyWhatTheIntroRefusesAndWarnsWhereItPlaysOn) {
   s3m::Module many = QuietModule(26);
   many.channels = 8;
   s3m::Module big = QuietModule(1);
   for (int i = 0; i < 5; ++i) big.instruments.push_back(Sample(std::vector<uint8_t>(60000), false));
   const std::vector<uint8_t> good = s3m::Write(QuietModule(1));
-  struct Case {
+  // QuietModule(1): two orders and one instrument, so pattern 0's parapointer is at 64h.
+  std::vector<uint8_t> far_pattern = good;
+  far_pattern[0x64] = far_pattern[0x65] = 0xFF;
+  const struct {
     std::string what;
     std::vector<uint8_t> module;
-    std::string error;
+    bool refused;
+    std::string said;  // in the tool's output; empty: no warning
   } cases[] = {
-      {"text", {'h', 'e', 'l', 'l', 'o'}, "5 bytes long, shorter than an S3M header"},
-      {"no signature", Patched(good, 0x2C, 'X'), "not an S3M module"},
-      {"no channel", Patched(Patched(good, 0x40, 0xFF), 0x41, 0xFF), "enables no channel"},
-      {"26 patterns", s3m::Write(many),
+      {"the module as written", good, false, ""},
+      {"text",
+       {'h', 'e', 'l', 'l', 'o'},
+       false,
+       "warning: it is cut short: its header runs past the end of the file"},
+      {"no signature", Patched(good, 0x2C, 'X'), false, "warning: its header lacks \"SCRM\""},
+      {"a sample cut short", std::vector<uint8_t>(good.begin(), good.end() - 200), false,
+       "warning: it is cut short: instrument 1's sample runs past the end of the file"},
+      {"a pattern past the end", far_pattern, false,
+       "warning: it is cut short: pattern 0 runs past the end of the file"},
+      {"no channel", Patched(Patched(good, 0x40, 0xFF), 0x41, 0xFF), true,
+       "bad.s3m: it enables no channel"},
+      {"26 patterns", s3m::Write(many), true,
        "26 patterns of 8 channels take 66,560 bytes; the player's pattern memory holds 65,535, "
        "at most 25 patterns"},
-      {"300 KB of samples", s3m::Write(big), "the player's sample memory holds 262,144"},
-      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 200), "cut short"},
+      {"300 KB of samples", s3m::Write(big), true,
+       "its samples and their 16-byte records take 300,496 bytes; the player's sample memory "
+       "holds 262,144"},
   };
-  for (const Case& c : cases) {
-    const std::string module = Write("bad.s3m", c.module);
-    const ToolRun run = Render("bad.s3m out.wav");
-    EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_EQ(run.output.rfind("render_module: bad.s3m: ", 0), 0u) << c.what;
-    EXPECT_NE(run.output.find(c.error), std::string::npos) << c.what << " gave: " << run.output;
-    EXPECT_FALSE(fs::exists(dir_ / "out.wav")) << c.what;
-  }
+  fs::create_directories(dir_ / "data");
+  for (const auto& file : fs::directory_iterator(VELDRIN_DATA_DIR))
+    fs::copy_file(file.path(), dir_ / "data" / file.path().filename());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "out.wav");
+    Write("bad.s3m", c.module);
+    const ToolRun run = Render("--seconds 1 bad.s3m out.wav");
+    EXPECT_EQ(run.status, c.refused ? 1 : 0) << run.output;
+    EXPECT_EQ(fs::exists(dir_ / "out.wav"), !c.refused);
+    if (c.said.empty()) {
+      EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+    } else {
+      EXPECT_NE(run.output.find("render_module: bad.s3m: "), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
 
+    // The intro with the module as its song: it says it could not load it exactly when the
+    // tool refused it.
+    Write("data/veldrin.s3m", c.module);
+    Shell(VELDRIN_EXECUTABLE " --headless --quiet --data '" + (dir_ / "data").string() +
+          "' --max-frames 250 --console '" + (dir_ / "console.txt").string() + "' >/dev/null 2>&1");
+    const std::vector<uint8_t> console = Read("console.txt");
+    const std::string printed(console.begin(), console.end());
+    EXPECT_EQ(printed.find("Error while loading menu song") != std::string::npos, c.refused)
+        << printed;
+  }
+}
+
+TEST_F(RenderModuleTest, BadFilesAndOptionsAreClearErrors) {
+  const std::vector<uint8_t> good = s3m::Write(QuietModule(1));
   Write("song.s3m", good);
   Write("short.sb", std::vector<uint8_t>(10));
   const ToolRun missing = Render("none.s3m out.wav");
@@ -239,6 +278,7 @@ TEST(ModuleCheck, NotesWhatThePlayerPlaysDifferently) {
 
   const render::ModuleCheck song = render::CheckModule(ReadBuilt("veldrin.s3m"));
   EXPECT_TRUE(song.errors.empty());
+  EXPECT_TRUE(song.warnings.empty()) << song.warnings.front();
   EXPECT_TRUE(song.notes.empty()) << song.notes.front();
 }
 

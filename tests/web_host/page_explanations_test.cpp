@@ -166,6 +166,8 @@ TEST(PageWordsTest, NoExplanationNamesWhatAVisitorCannotUse) {
       pc::FileMissing{"SMENU.PCX", false},
       pc::FileMissing{"SMENU.PCX", true},
       pc::FileOversized{"SMENU.PCX", 3 << 20, 1 << 20, "picture"},
+      pc::FileNotOfKind{"VELDRIN.S3M", "module", "it enables no channel", true},
+      pc::FileNotOfKind{"VELDRIN.S3M", "module", "pattern 0 runs past the end of the file", false},
       pc::FileNotWritten{"VELDRIN.CFG", Why::kReadOnly},
       pc::FileNotWritten{"VELDRIN.CFG", Why::kDiskFull},
   };

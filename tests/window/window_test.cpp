@@ -534,6 +534,40 @@ TEST_F(WindowTest, StatsThatCannotBeWrittenMakeTheStatusOne) {
   EXPECT_EQ(ExitOrKill(x_, 10s), 1);
 }
 
+// The stats file is made in the folder held since the start and renamed into place: a link put
+// at its name during the run is replaced (its target left alone), or, where it leads to a data
+// file, left as it is with the status 1.
+TEST_F(WindowTest, ALinkPutAtTheStatsFileDuringTheRunRedirectsNothing) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  const fs::path stats = dir_ / "stats.txt", outside = dir_ / "outside.txt";
+  const fs::path settings = dir_ / "data" / "VELDRIN.CFG";
+  const std::vector<uint8_t> settings_before = ReadBytes(settings);
+  const struct {
+    fs::path target;
+    int status;
+  } cases[] = {{outside, 0}, {settings, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::ofstream(outside) << "not the stats";
+    fs::remove(stats, ec_);
+    ASSERT_TRUE(LaunchWindow({"--window-stats", stats.string()}));
+    fs::create_symlink(c.target, stats);
+    x_.RequestClose(Window());
+    EXPECT_EQ(ExitOrKill(x_, 10s), c.status);
+    std::ifstream in(outside);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "not the stats");
+    EXPECT_EQ(ReadBytes(settings), settings_before);
+    EXPECT_EQ(fs::is_symlink(stats), c.status != 0);
+    if (c.status == 0) {
+      std::ifstream written(stats);
+      std::getline(written, line);
+      EXPECT_TRUE(line.starts_with("retraces ")) << line;
+    }
+  }
+}
+
 TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoInOneLineAndExitsOne) {
   // DISPLAY unset, and a display nothing answers at.
   for (const char* display : {"-u DISPLAY", "DISPLAY=:4077"}) {

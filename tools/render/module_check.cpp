@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <set>
 
+#include "player/module_layout.h"
+#include "player/player_data.h"
+#include "player/song_check.h"
+
 namespace render {
 namespace {
 
-constexpr size_t kHeaderBytes = 0x60;
-constexpr uint8_t kFirstDisabledSetting = 0x20;
+using module_layout::kFirstDisabledSetting;
+using module_layout::kHeaderBytes;
 constexpr uint32_t kStandardC2spd = 8363;
 constexpr uint8_t kHasNote = 0x20, kHasVolume = 0x40, kHasCommand = 0x80;
 // The commands the player acts on: A speed, B jump, C break, E/F slides, J arpeggio,
@@ -26,12 +30,6 @@ class Bytes {
  private:
   const std::vector<uint8_t>& b_;
 };
-
-std::string Thousands(uint64_t n) {
-  std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
-  return s;
-}
 
 // The command letters a pattern's packed events use, and those given an info of 00; false
 // when its data runs past the file.
@@ -63,45 +61,38 @@ bool ScanPattern(const Bytes& in, size_t at, std::set<char>& commands, std::set<
 
 ModuleCheck CheckModule(const std::vector<uint8_t>& module) {
   ModuleCheck check;
-  auto& errors = check.errors;
   auto& notes = check.notes;
+  // What the loader refuses and where its reads run past the file: its own judgement.
+  const SongCheck song = CheckSong(module);
+  if (song.refusal) check.errors.push_back(*song.refusal);
+  if (song.cut_short)
+    check.warnings.push_back("it is cut short: " + *song.cut_short +
+                             "; the player plays on with what its memory held in place of the "
+                             "rest");
   const Bytes in(module);
-  if (module.size() < kHeaderBytes) {
-    errors.push_back("it is " + Thousands(module.size()) +
-                     " bytes long, shorter than an S3M header (96 bytes)");
-    return check;
-  }
-  if (in.U8(0x2C) != 'S' || in.U8(0x2D) != 'C' || in.U8(0x2E) != 'R' || in.U8(0x2F) != 'M') {
-    errors.push_back("it is not an S3M module: its header lacks \"SCRM\" at offset 2Ch");
-    return check;
-  }
+  if (in.U8(0x2C) != 'S' || in.U8(0x2D) != 'C' || in.U8(0x2E) != 'R' || in.U8(0x2F) != 'M')
+    check.warnings.push_back(
+        "its header lacks \"SCRM\" at offset 2Ch, so it is probably no S3M module; the player "
+        "reads it as one all the same");
   // The player keeps only the low byte of each count.
   const int orders = in.U8(0x20), instruments = in.U8(0x22), patterns = in.U8(0x24);
   if (in.U16(0x20) > 255 || in.U16(0x22) > 255 || in.U16(0x24) > 255)
-    errors.push_back("it counts more than 255 orders, instruments or patterns");
+    notes.push_back(
+        "it counts more than 255 orders, instruments or patterns; the player keeps the low byte "
+        "of each count");
   int enabled = 0;
   for (int c = 0; c < 32; ++c) enabled += in.U8(0x40 + c) < kFirstDisabledSetting;
-  const int channels = std::min(enabled, kPlayerChannels);
-  if (enabled == 0) errors.push_back("it enables no channel");
-  if (enabled > kPlayerChannels)
+  if (enabled > kChannelSlots)
     notes.push_back("it enables " + std::to_string(enabled) +
                     " channels; the player mixes the first 8 and drops the others' events");
-  const uint32_t pattern_bytes = 320u * static_cast<uint32_t>(channels * patterns);
-  if (channels > 0 && pattern_bytes > kPatternMemoryBytes)
-    errors.push_back(std::to_string(patterns) + " patterns of " + std::to_string(channels) +
-                     " channels take " + Thousands(pattern_bytes) +
-                     " bytes; the player's pattern memory holds " + Thousands(kPatternMemoryBytes) +
-                     ", at most " + std::to_string(kPatternMemoryBytes / (320u * channels)) +
-                     " patterns");
-  if (orders == 0) errors.push_back("its order list is empty");
-  if (orders > kPlayerOrders)
+  if (orders == 0)
+    notes.push_back(
+        "its order list is empty; the player still plays its whole 128-entry list (pattern 0 "
+        "throughout when nothing was loaded before)");
+  if (orders > kOrderListBytes)
     notes.push_back("its order list has " + std::to_string(orders) +
                     " entries; the player keeps the first 128");
   const size_t pointers = kHeaderBytes + static_cast<size_t>(orders);
-  if (!in.Has(pointers, 2u * static_cast<size_t>(instruments + patterns))) {
-    errors.push_back("it is cut short: its parapointers lie past the end of the file");
-    return check;
-  }
 
   // Trackers stop at the first 255 and skip 254; the player plays both as a pattern without
   // events, and it never plays the list's last entry.
@@ -115,34 +106,21 @@ ModuleCheck CheckModule(const std::vector<uint8_t>& module) {
     notes.push_back("its last order entry (pattern " + std::to_string(in.U8(pointers - 1)) +
                     ") is never played; trackers end the list with 255");
 
-  uint64_t sample_bytes = 16u * static_cast<uint64_t>(instruments);
   bool signed_samples = in.U16(0x2A) == 1, wide = false, tuned = false, long_sample = false;
   int other_types = 0;
   // The player reads every instrument header 80 bytes after the first one's parapointer.
   const size_t first_header = in.U16(pointers) * 16u;
   for (int k = 0; k < instruments; ++k) {
     const size_t h = first_header + 80u * static_cast<size_t>(k);
-    if (!in.Has(h, 0x24)) {
-      errors.push_back("it is cut short: instrument " + std::to_string(k + 1) +
-                       "'s header lies past the end of the file");
-      break;
-    }
+    if (!in.Has(h, 0x24)) break;  // the file ends: the warning says where
     const uint8_t type = in.U8(h);
     if (type == 0) continue;
     if (type != 1) ++other_types;
     const uint32_t length = in.U32(h + 0x10);
-    const size_t data = (uint32_t{in.U8(h + 0x0D)} << 16 | in.U16(h + 0x0E)) * 16u;
-    if (!in.Has(data, length & 0xFFFF))
-      errors.push_back("it is cut short: instrument " + std::to_string(k + 1) +
-                       "'s sample lies past the end of the file");
     long_sample = long_sample || length > 0xFFFF;
-    sample_bytes += length & 0xFFFF;
     wide = wide || (in.U8(h + 0x1F) & 6) != 0;
     tuned = tuned || in.U32(h + 0x20) != kStandardC2spd;
   }
-  if (sample_bytes > kSampleMemoryBytes)
-    errors.push_back("its samples and their 16-byte records take " + Thousands(sample_bytes) +
-                     " bytes; the player's sample memory holds " + Thousands(kSampleMemoryBytes));
   if (other_types > 0)
     notes.push_back(std::to_string(other_types) +
                     " instruments are not samples (AdLib); the player reads them as samples");
@@ -167,11 +145,7 @@ ModuleCheck CheckModule(const std::vector<uint8_t>& module) {
                       "file's first bytes");
       continue;
     }
-    if (!ScanPattern(in, at, commands, zero)) {
-      errors.push_back("it is cut short: pattern " + std::to_string(p) +
-                       " lies past the end of the file");
-      break;
-    }
+    if (!ScanPattern(in, at, commands, zero)) break;  // the file ends: the warning says where
   }
   std::string ignored;
   for (char c : commands)

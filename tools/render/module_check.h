@@ -1,6 +1,9 @@
 // What the intro's player makes of a module file, read from the file itself before it is
-// played: what makes the player refuse it or would leave it unplayable (errors), and what it
-// plays otherwise than a tracker would (notes).
+// played: what makes the player refuse it (errors: the intro shows its error for the song and
+// plays none), what it plays on through although the file is wrong (warnings: a part that runs
+// past the end of the file, a header without "SCRM"), and what it plays otherwise than a
+// tracker would (notes). The errors and the cut-short warning are the loader's own judgement
+// (player/song_check.h), which the intro's explanations quote too.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +12,9 @@
 
 namespace render {
 
-// The player's own limits.
-inline constexpr int kPlayerChannels = 8;
-inline constexpr uint32_t kPatternMemoryBytes = 0xFFFF;  // 320 bytes per channel and pattern
-inline constexpr uint32_t kSampleMemoryBytes = 0x40000;  // less 16 bytes per instrument record
-inline constexpr int kPlayerOrders = 128;
-
 struct ModuleCheck {
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;
   std::vector<std::string> notes;
 };
 

@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
     for (const std::string& error : check.errors) Fail(module_file, error);
     return 1;
   }
+  // The player plays these on; what it plays is not what the file means.
+  for (const std::string& warning : check.warnings)
+    std::cerr << "render_module: " << module_file << ": warning: " << warning << "\n";
   if (!quiet)
     for (const std::string& note : check.notes)
       std::cerr << "render_module: " << module_file << ": note: " << note << "\n";

@@ -11,12 +11,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/launcher.h"
 #include "host/options.h"
 #include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
+#include "tools/s3m/s3m_writer.h"
 
 namespace {
 
@@ -62,7 +64,12 @@ class ExplanationsRunTest : public HostTest {
 
   IntroRun Launch(const std::vector<std::string>& extra = {},
                   const std::string& keys = kExitFromTheMenu) {
-    const host::Program program{program::Veldrin(), nullptr, {}, std::nullopt};
+    return LaunchProgram(program::Veldrin(), extra, keys);
+  }
+  IntroRun LaunchProgram(const program::Description& description,
+                         const std::vector<std::string>& extra = {},
+                         const std::string& keys = kExitFromTheMenu) {
+    const host::Program program{description, nullptr, {}, std::nullopt};
     std::ostringstream out, err;
     IntroRun run;
     run.status = host::Launch(Args(extra, keys), program, out, err);
@@ -271,6 +278,98 @@ TEST_F(ExplanationsRunTest, TheFileAnExplanationNamesPutRightGivesARunThatSaysNo
     c.cause();
     ExpectOneExplanation(Launch(), c.parts);
     c.remedy();
+    const IntroRun again = Launch();
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+  }
+}
+
+// A module of one pattern on two channels, with a sample of the given lengths each.
+s3m::Module Song(const std::vector<size_t>& samples, int patterns = 1, int channels = 2) {
+  s3m::Module m;
+  m.channels = channels;
+  for (size_t length : samples) {
+    s3m::Instrument sample;
+    sample.data.assign(length, 0x90);
+    m.instruments.push_back(sample);
+  }
+  m.patterns.resize(static_cast<size_t>(patterns));
+  for (int p = 0; p < patterns; ++p) {
+    m.patterns[static_cast<size_t>(p)].rows[0][0] = {s3m::Note(4, 0), 1, 40, 0, 0};
+    m.orders.push_back(static_cast<uint8_t>(p));
+  }
+  m.orders.push_back(255);
+  return m;
+}
+
+// A song the intro's player refuses (the intro shows its error for the menu song) or whose
+// reads run past the end of the file (it plays on): the line gives the loader's reason as the
+// render tool words it, and the song put back gives a run that says nothing. The intro's own
+// outputs (status, console, sound, last frame) are the same whether the song is judged or not.
+TEST_F(ExplanationsRunTest, ASongThePlayerRefusesOrCutsShortIsExplainedWithTheLoadersReason) {
+  const fs::path song = data() / "veldrin.s3m";
+  const std::vector<uint8_t> good = s3m::Write(Song({400}));
+  std::vector<uint8_t> silent = good;
+  std::fill(silent.begin() + 0x40, silent.begin() + 0x60, 0xFF);
+  // Two orders and one instrument: pattern 0's parapointer is at 64h.
+  std::vector<uint8_t> far_pattern = good;
+  far_pattern[0x64] = far_pattern[0x65] = 0xFF;
+  const std::string refused = "read veldrin.s3m as a module and refused it: ";
+  const std::string cut = "read veldrin.s3m as a module, but it is cut short (";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool refused;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"no channel", silent, true, {refused + "it enables no channel; put the right one in "}},
+      {"too many patterns",
+       s3m::Write(Song({400}, 26, 8)),
+       true,
+       {refused + "26 patterns of 8 channels take 66,560 bytes; the player's pattern memory "
+                  "holds 65,535, at most 25 patterns"}},
+      {"too many samples",
+       s3m::Write(Song({60000, 60000, 60000, 60000, 60000})),
+       true,
+       {refused + "its samples and their 16-byte records take 300,080 bytes; the player's "
+                  "sample memory holds 262,144"}},
+      {"a sample cut short",
+       std::vector<uint8_t>(good.begin(), good.end() - 200),
+       false,
+       {cut + "instrument 1's sample runs past the end of the file): it went on",
+        "put the whole file in " + data().string()}},
+      {"a pattern past the end",
+       far_pattern,
+       false,
+       {cut + "pattern 0 runs past the end of the file)"}},
+      {"half a header",
+       std::vector<uint8_t>(good.begin(), good.begin() + 48),
+       false,
+       {cut + "its header runs past the end of the file)"}},
+  };
+  program::Description unjudged = program::Veldrin();
+  for (pc::FileKind& kind : unjudged.file_kinds) kind.check = nullptr;
+  const auto outputs = [&](const program::Description& description) {
+    const IntroRun run = LaunchProgram(
+        description, {"--wav", Path("run.wav"), "--screenshot", "end:" + Path("end.png")});
+    return std::tuple{run.status, run.out, Read(Path("run.wav")), Read(Path("end.png"))};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(song, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()),
+               static_cast<std::streamsize>(c.bytes.size()));
+    const IntroRun run = Launch();
+    ExpectOneExplanation(run, c.parts);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("Error while loading menu song") != std::string::npos, c.refused)
+        << run.out;
+    const auto judged = outputs(program::Veldrin());
+    // A refused song plays nothing: the WAV is its header alone.
+    EXPECT_EQ(std::get<2>(judged).size() > 44u, !c.refused);
+    EXPECT_GT(std::get<3>(judged).size(), 0u);
+    EXPECT_EQ(judged, outputs(unjudged));
+    fs::copy_file(VELDRIN_DATA_DIR "/veldrin.s3m", song, fs::copy_options::overwrite_existing);
     const IntroRun again = Launch();
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, "");
