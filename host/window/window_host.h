@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "host/launch_options.h"
 #include "host/window/screen.h"
 #include "platform/machine.h"
 #include "program/description.h"
@@ -22,6 +23,7 @@ struct WindowOptions {
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> stats_file;  // what the window measured, at the end
   bool quiet = false;  // no explanations above the picture or in the title
+  host::VideoPreset video_preset = host::VideoPreset::kShare;  // of the videos Ctrl+F7 makes
   // From the program's description: the window's title; its rate, where the sound device
   // starts and what a recording names until the card plays; what its set-up screen offers, for
   // the explanations.
