@@ -256,11 +256,16 @@ void VideoRecorder::WriteIndexed(const pc::Frame& frame) {
   canvas_.resize(kPixels + 256 * 4);
   const int across = kCanvasWidth / std::max(1, frame.width);
   const int down = kCanvasHeight / std::max(1, frame.height);
+  const int columns = std::min(frame.width, kCanvasWidth / std::max(1, across));
   for (int y = 0; y < kCanvasHeight; ++y) {
+    uint8_t* out = &canvas_[static_cast<size_t>(y) * kCanvasWidth];
+    if (y % down != 0) {  // the row above, again
+      std::memcpy(out, out - kCanvasWidth, kCanvasWidth);
+      continue;
+    }
     const uint8_t* row =
         &frame.pixels[static_cast<size_t>(std::min(y / down, frame.height - 1)) * frame.width];
-    uint8_t* out = &canvas_[static_cast<size_t>(y) * kCanvasWidth];
-    for (int x = 0; x < kCanvasWidth; ++x) out[x] = row[std::min(x / across, frame.width - 1)];
+    for (int x = 0; x < columns; ++x) std::memset(out + x * across, row[x], across);
   }
   // The palette as ffmpeg's 0xAARRGGBB words, in this machine's byte order (little-endian).
   for (int i = 0; i < 256; ++i) {
