@@ -484,4 +484,26 @@ TEST_F(VideoRecorderTest, AStopAtAnyMomentLeavesAVideoThatPlaysAndNothingElse) {
   }
 }
 
+// A headless video at a terminal shows its progress once the run has taken a few seconds, on
+// one line brought up to date; with --quiet, or with stderr not a terminal, nothing.
+TEST_F(VideoRecorderTest, AHeadlessVideoAtATerminalShowsItsProgressUnlessQuiet) {
+  if (!Output("command -v script")) GTEST_SKIP() << "no script (util-linux) for a terminal";
+  fs::create_directories(dir_ / "data");
+  for (const auto& entry : fs::directory_iterator(VELDRIN_DATA_DIR)) {
+    fs::copy(entry.path(), dir_ / "data" / entry.path().filename());
+  }
+  // 5,200 retraces of the share copy: several seconds on any machine.
+  const std::string run = std::string(VELDRIN_BINARY) + " --headless --data '" +
+                          (dir_ / "data").string() + "' --max-frames 5200 --video '" +
+                          (dir_ / "run.mp4").string() + "'";
+  const std::optional<std::string> shown =
+      Output("script -qec \"" + run + " >/dev/null\" /dev/null || true");
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown->find("\rveldrin: video: "), std::string::npos) << *shown;
+  EXPECT_NE(shown->find(" frames, 1:1"), std::string::npos) << *shown;  // 74.2 s at the end
+  EXPECT_NE(shown->find(" times real time"), std::string::npos) << *shown;
+  EXPECT_EQ(Output("script -qec \"" + run + " --quiet >/dev/null\" /dev/null || true"), "");
+  EXPECT_EQ(Output(run + " 2>&1 >/dev/null || true"), "");
+}
+
 }  // namespace
