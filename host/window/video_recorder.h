@@ -67,10 +67,13 @@ class VideoRecorder {
   uint64_t frames() const { return frames_; }  // retraces recorded
 
  private:
+  // A picture of 0xAARRGGBB words as the share copy's 640x400 4:4:4 planes, to the encoder.
   void WritePicture(const std::vector<uint32_t>& argb, int width, int height);
+  // A frame as the archive's 640x400 indices and its palette, to the encoder.
   void WriteIndexed(const pc::Frame& frame);
   // The presenter's pictures for the share copy's refreshes before machine time until_ns.
   void PresentUntil(int64_t until_ns);
+  // All of data to fd, unless the encoder has stopped taking it.
   void Write(int fd, const uint8_t* data, size_t size);
   // Hands the pending picture to the encoder as far as it takes it now, waiting while more
   // than keep_at_most bytes of it are left.
