@@ -24,6 +24,10 @@ struct Screenshot {
   std::filesystem::path file;
 };
 
+// What a video is made for: a copy to share (the picture as people saw it, in a format every
+// browser plays) or an archive that keeps every frame's pixels and palette.
+enum class VideoPreset { kShare, kArchive };
+
 struct LaunchOptions {
   std::optional<std::filesystem::path> data_dir;
   bool reset_data = false;
@@ -46,6 +50,7 @@ struct LaunchOptions {
   bool mute = false;
   std::filesystem::path capture_dir = "capture";
   std::optional<std::filesystem::path> video;
+  VideoPreset video_preset = VideoPreset::kShare;
   std::optional<std::filesystem::path> window_stats;
   std::optional<std::filesystem::path> record_keys;  // the window's keys, as a key script
 

@@ -238,9 +238,30 @@ const OptionRow kOptions[] = {
        return AddPath(app, row, o, &LaunchOptions::capture_dir);
      }},
     {"--video", "FILE",
-     "record the whole run, picture and sound, into FILE (such as run.mp4) through ffmpeg", nullptr,
+     "record the whole run, picture and sound, into FILE (such as run.mp4 or run.mkv) through "
+     "ffmpeg, the sound in time with the picture",
+     nullptr,
      [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
        return AddPath(app, row, o, &LaunchOptions::video);
+     }},
+    {"--video-preset", "PRESET",
+     "what --video and the window's videos are for: share (the default) to publish or play "
+     "anywhere, H.264 1280x800 shown at 4:3 with Opus sound, 60 frames a second mixed as the "
+     "eye saw the retraces (with --raw-frames each retrace, at 70.086); archive to keep every "
+     "frame's pixels and palette and the card's bytes losslessly, 640x400 indexed PNG frames "
+     "at 70.086 a second with 8-bit PCM, in Matroska (.mkv)",
+     nullptr,
+     [](CLI::App& app, const OptionRow& row, LaunchOptions& o) {
+       return AddParsed(app, row, o,
+                        [](const OptionRow& row, const std::string& v, LaunchOptions& o) {
+                          if (v == "share") {
+                            o.video_preset = VideoPreset::kShare;
+                          } else if (v == "archive") {
+                            o.video_preset = VideoPreset::kArchive;
+                          } else {
+                            throw CLI::ValidationError(row.flag, "expected share or archive");
+                          }
+                        });
      }},
     {"--window-stats", "FILE",
      "window: write what the window measured at the end (frames shown, sound underruns, key to "

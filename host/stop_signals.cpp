@@ -3,13 +3,43 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <mutex>
+
 namespace host {
 
 namespace {
 
 std::atomic<int> process_stop_status{0};
 
+std::mutex& ForcedExitMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::list<std::function<void()>>& ForcedExitActions() {
+  static std::list<std::function<void()>> actions;
+  return actions;
+}
+
+[[noreturn]] void ExitNow(int status) {
+  {
+    std::lock_guard lock(ForcedExitMutex());
+    for (const std::function<void()>& action : ForcedExitActions()) action();
+  }
+  _exit(status);
+}
+
 }  // namespace
+
+OnForcedExit::OnForcedExit(std::function<void()> action) {
+  std::lock_guard lock(ForcedExitMutex());
+  entry_ = ForcedExitActions().insert(ForcedExitActions().end(), std::move(action));
+}
+
+OnForcedExit::~OnForcedExit() {
+  std::lock_guard lock(ForcedExitMutex());
+  ForcedExitActions().erase(entry_);
+}
 
 int StopSignalStatus() {
   return process_stop_status.load(std::memory_order_acquire);
@@ -27,7 +57,7 @@ StopSignals::StopSignals(std::function<void(int status)> action) : action_(std::
       if (sigwait(&blocked_, &signal) != 0) continue;
       if (done_.load(std::memory_order_acquire)) return;
       const int status = 128 + signal;
-      if (status_.load(std::memory_order_acquire) != 0) _exit(status);
+      if (status_.load(std::memory_order_acquire) != 0) ExitNow(status);
       status_.store(status, std::memory_order_release);
       process_stop_status.store(status, std::memory_order_release);
       action_(status);

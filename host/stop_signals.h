@@ -4,13 +4,15 @@
 // thread started after (the machine's, SDL's), and a thread of its own takes them with sigwait:
 // no handler runs in the middle of the program's code, and what it does on a signal needs no
 // care for async-signal safety. The first signal calls the action given; a second one, while
-// the outputs are still being finished, ends the process at once.
+// the outputs are still being finished, ends the process at once, after the OnForcedExit
+// actions that live at that moment.
 #pragma once
 
 #include <signal.h>
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <thread>
 
 namespace host {
@@ -37,6 +39,20 @@ class StopSignals {
   std::atomic<int> status_{0};
   std::atomic<bool> done_{false};
   std::thread waiter_;
+};
+
+// What must be done even when a second signal ends the process at once (a recording put in
+// place as far as it got): while one lives, its action runs on the signals' thread before the
+// process ends. The action may take a lock its owner holds for short times only.
+class OnForcedExit {
+ public:
+  explicit OnForcedExit(std::function<void()> action);
+  ~OnForcedExit();
+  OnForcedExit(const OnForcedExit&) = delete;
+  OnForcedExit& operator=(const OnForcedExit&) = delete;
+
+ private:
+  std::list<std::function<void()>>::iterator entry_;
 };
 
 // The exit status of the stop signal the running StopSignals took, or 0: for front ends that

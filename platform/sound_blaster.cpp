@@ -146,6 +146,7 @@ void SoundBlaster::AdvanceTo(int64_t now_ns) {
     // A masked channel stalls the card: it asks again one period later.
     if (machine_.dma().Transfer(config_.dma, byte)) {
       played_.push_back(speaker_on_ ? byte : kSilence);
+      last_played_ns_ = next_sample_ns_;
       --remaining_;
     }
     if (remaining_ == 0) {

@@ -46,6 +46,9 @@ class SoundBlaster : public Device {
   }
   bool speaker_on() const { return speaker_on_; }
   bool playing() const { return remaining_ > 0; }
+  // The time the last byte handed to the host was played at: a host places what it gets on
+  // the machine's timeline from it, the bytes before it one sample period apart.
+  int64_t last_played_ns() const { return last_played_ns_; }
   // From a call of LogWrites on, every command and data byte written to B+0Ch, in order (for
   // tests and traces; a run keeps none, so that its memory stays flat).
   void LogWrites() { log_writes_ = true; }
@@ -73,6 +76,7 @@ class SoundBlaster : public Device {
   uint16_t length_arg_ = 0;
   uint32_t remaining_ = 0;  // bytes left in the current transfer
   int64_t next_sample_ns_ = kNever;
+  int64_t last_played_ns_ = 0;
   std::vector<uint8_t> written_;
   std::vector<uint8_t> played_;  // bytes played since the last report to the host
 };

@@ -1,5 +1,7 @@
 #include "host/window/front_end.h"
 
+#include <unistd.h>
+
 #include <optional>
 
 #include "host/exit_statuses.h"
@@ -35,6 +37,7 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Descr
   w.audio_buffer_ms = o.audio_buffer_ms;
   w.mute = o.mute;
   w.quiet = o.quiet;
+  w.video_preset = o.video_preset;
   w.capture_dir = o.capture_dir;
   return w;
 }
@@ -67,9 +70,12 @@ int RunFrontEnd(pc::Machine& machine, const program::Description& program,
     }
   }
   if (options.video) {
-    video.emplace(machine, &recorder);
+    // A line of progress for a person at a terminal waiting for a headless video.
+    const bool progress = options.headless && !options.quiet && isatty(STDERR_FILENO);
+    video.emplace(machine, &recorder, progress ? &err : nullptr);
     const std::optional<host::OutputPlace> place = options.PlaceOf(*options.video, error);
-    if (!place || !video->Start(*place, program.sound_rate_hz, error)) {
+    const VideoSettings settings{options.video_preset, options.raw_frames, program.sound_rate_hz};
+    if (!place || !video->Start(*place, settings, error)) {
       err << "veldrin: --video: " << error << "\n";
       return host::kCannotRunStatus;
     }

@@ -210,7 +210,7 @@ void Session::OnRetraceEnd(uint64_t frame) {
   pc::Frame screen = machine_.vga().Capture();
   {
     std::lock_guard lock(mutex_);
-    if (video_.recording()) video_.AddFrame(screen);
+    if (video_.recording()) video_.AddFrame(screen, machine_.now_ns());
   }
   Publish(std::move(screen), false);
 }
@@ -220,7 +220,7 @@ void Session::OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) {
   if (audio_open_) audio_.Push(bytes, rate_hz);
   std::lock_guard lock(mutex_);
   if (recording_sound_) sound_recording_.Append(bytes, rate_hz);
-  video_.AddSound(bytes, rate_hz);
+  if (const pc::SoundBlaster* card = machine_.sound_blaster()) video_.AddSound(bytes, *card);
 }
 
 void Session::OnObservation(const pc::Observation& observation) {
@@ -312,8 +312,10 @@ void Session::DoHotkey(Hotkey hotkey) {
     case Hotkey::kVideo: {
       std::lock_guard lock(mutex_);
       if (!video_.recording()) {
-        const auto files = capture_.Next("video", {".mp4"}, error);
-        if (files.empty() || !video_.Start(files[0], options_.sound_rate_hz, error)) {
+        const auto files = capture_.Next("video", {VideoExtension(options_.video_preset)}, error);
+        const VideoSettings settings{options_.video_preset, presenter_.raw(),
+                                     options_.sound_rate_hz};
+        if (files.empty() || !video_.Start(files[0], settings, error)) {
           Report("video not started: " + error);
         } else {
           Report("recording video into " + files[0].file().string());

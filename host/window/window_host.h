@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "host/launch_options.h"
 #include "host/output_place.h"
 #include "host/window/screen.h"
 #include "platform/machine.h"
@@ -28,6 +29,7 @@ struct WindowOptions {
   std::optional<host::OutputPlace> record_keys;
   std::string record_keys_header;
   bool quiet = false;  // no explanations above the picture or in the title
+  host::VideoPreset video_preset = host::VideoPreset::kShare;  // of the videos Ctrl+F7 makes
   // From the program's description: the window's title; its rate, where the sound device
   // starts and what a recording names until the card plays; what its set-up screen offers, for
   // the explanations.

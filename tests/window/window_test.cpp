@@ -611,5 +611,41 @@ TEST_F(WindowTest, AtATerminalOneLineSaysHowToEndTheIntroButNotWithQuietOrAFile)
   }
 }
 
+// Ctrl+F7 records from the moment it is pressed; quitting while it records finishes the video:
+// its sound, the card playing all along, lasts as long as its picture and is the card's from
+// its first sample.
+TEST_F(WindowTest, AVideoStartedWithCtrlF7IsFinishedByQuittingWithItsSoundInStep) {
+  if (!have_data_) GTEST_SKIP() << kNoData;
+  ASSERT_TRUE(LaunchWindow({"--video-preset", "archive"}));
+  std::this_thread::sleep_for(2000ms);
+  x_.Chord("ctrl+F7");
+  std::this_thread::sleep_for(2000ms);
+  x_.Chord("ctrl+F9");
+  EXPECT_EQ(ExitOrKill(x_, 10s), 0);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "capture", ec_)) {
+    names.push_back(e.path().filename());
+  }
+  ASSERT_EQ(names, std::vector<std::string>{"video0001.mkv"});
+  const std::string video = (dir_ / "capture" / "video0001.mkv").string();
+  const std::string track = (dir_ / "track.u8").string(), frames = (dir_ / "frames.txt").string();
+  ASSERT_EQ(RunProgram({"/bin/sh", "-c",
+                        "ffmpeg -v error -i '" + video + "' -map 0:a -f u8 '" + track +
+                            "' && ffprobe -v error -count_frames -select_streams v -show_entries "
+                            "stream=nb_read_frames -of csv=p=0 '" +
+                            video + "' >'" + frames + "'"}),
+            0);
+  const std::vector<uint8_t> sound = ReadBytes(track);
+  std::ifstream in(frames);
+  double picture_frames = 0;
+  in >> picture_frames;
+  EXPECT_GT(picture_frames, 70);
+  const double frame_samples = 14'268'322e-9 * 45455;
+  EXPECT_NEAR(static_cast<double>(sound.size()), picture_frames * frame_samples, frame_samples);
+  // The card plays the menu's song from the first retrace recorded on.
+  ASSERT_GT(sound.size(), 100u);
+  EXPECT_TRUE(std::any_of(sound.begin(), sound.begin() + 100, [](uint8_t s) { return s != 0x80; }));
+}
+
 }  // namespace
 }  // namespace window_test
