@@ -11,8 +11,13 @@
 // whole period of the show's alternation, whatever its phase against the display. Where every
 // frame of that time has the same colour the shown pixel is exactly that colour: a still
 // screen shows exactly the frame. Raw, the latest frame is shown as it is.
+//
+// The frames are kept as the machine makes them, palette indices and a palette; a picture is
+// worked out only when what it is made of changed since the last one (other frames, other
+// weights, raw or not), and then only the rows whose frames differ are mixed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -53,12 +58,35 @@ class Presenter {
 
  private:
   struct Stood {
-    int64_t start_ns;
-    ShownPicture picture;
+    int64_t start_ns = 0;
+    uint64_t serial = 0;  // one a frame added, so that a frame again under its number counts
+    uint64_t number = 0;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::array<uint32_t, 256> argb{};   // the palette as shown
+    std::array<uint64_t, 256> light{};  // the palette in linear light (presenter.cpp)
   };
+  // A frame in the picture, and the time it stood within the integration time.
+  struct Part {
+    const Stood* stood;
+    int64_t stood_ns;
+  };
+  // What a picture is made of: the same again is the same picture.
+  struct Recipe {
+    bool raw = false;
+    std::vector<std::pair<uint64_t, int64_t>> parts;  // serial, time stood
+    bool operator==(const Recipe&) const = default;
+  };
+
+  // shown_ as the latest frame itself.
+  void ShowFrame(const Stood& stood);
+  // shown_ as parts mixed, the newest first.
+  void Mix(const std::vector<Part>& parts);
 
   std::deque<Stood> frames_;
   ShownPicture shown_;
+  Recipe shown_recipe_;  // what shown_ was made of
+  uint64_t added_ = 0;   // frames added
   bool raw_ = false;
   bool blended_ = false;
 };
