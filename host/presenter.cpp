@@ -50,11 +50,8 @@ const Curve& TheCurve() {
   return curve;
 }
 
-// Two retraces hold parts of three frames at most: the one shown when they began and the two
-// that start within them.
-constexpr size_t kMostParts = 3;
-
 // A row of each frame of a mix, the newest first, with its palette as shown and in light.
+template <size_t kMostParts>
 struct MixedRow {
   std::array<const uint8_t*, kMostParts> pixels;
   std::array<const uint32_t*, kMostParts> argb;
@@ -62,8 +59,8 @@ struct MixedRow {
 };
 
 // The row's pixels mixed from n frames: a colour every frame has there is shown as it is.
-template <size_t n>
-void MixRow(const MixedRow& row, uint32_t* out, size_t width) {
+template <size_t n, typename Row>
+void MixRow(const Row& row, uint32_t* out, size_t width) {
   const uint8_t* encode = TheCurve().encode.data();
   for (size_t x = 0; x < width; ++x) {
     const uint32_t first = row.argb[0][row.pixels[0][x]];
@@ -99,7 +96,7 @@ void Presenter::Add(const pc::Frame& frame) {
   // A recycled frame from those that no longer count saves an allocation a retrace.
   if (frames_.size() > 4) {
     stood = std::move(frames_.front());
-    frames_.pop_front();
+    frames_.erase(frames_.begin());
   }
   stood.start_ns = static_cast<int64_t>(frame.number) * pc::Vga::kFrameNs;
   stood.serial = ++added_;
@@ -131,43 +128,46 @@ const ShownPicture& Presenter::Present(int64_t now_ns) {
     blended_ = false;
     if (!frames_.empty()) {
       ShowFrame(frames_.front());
-      shown_recipe_ = {raw_, {{frames_.front().serial, 0}}};
+      shown_recipe_ = {raw_, 1, {frames_.front().serial}, {}};
     }
     return shown_;
   }
   const Stood& latest = frames_[newest - 1];
   const int64_t from_ns = now_ns - kIntegrationNs;
-  std::vector<Part> parts;
+  Parts parts{};
+  Recipe recipe{raw_};
   int64_t end_ns = now_ns;
-  for (size_t i = newest; i-- > 0 && end_ns > from_ns;) {
+  for (size_t i = newest; i-- > 0 && end_ns > from_ns && recipe.count < kMostParts;) {
     const Stood& stood = frames_[i];
     if (stood.width != latest.width || stood.height != latest.height) break;  // a new mode
     const int64_t start_ns = std::max(stood.start_ns, from_ns);
-    if (end_ns > start_ns && parts.size() < kMostParts)
-      parts.push_back({&stood, end_ns - start_ns});
+    if (end_ns > start_ns) {
+      parts[recipe.count] = &stood;
+      recipe.serials[recipe.count] = stood.serial;
+      recipe.stood_ns[recipe.count++] = end_ns - start_ns;
+    }
     end_ns = stood.start_ns;
   }
   // Weighted within the time they cover: before the first frame, or across a change of mode,
   // the frames since count alone.
-  // Frames that no longer reach the integration time of any later refresh.
-  while (newest > 1 && frames_[1].start_ns <= from_ns) {
-    frames_.pop_front();
-    --newest;
+  blended_ = !raw_ && recipe.count > 1;
+  if (!blended_) {  // the latest frame alone (raw, or the only one), for whatever time it stood
+    parts[0] = &latest;
+    recipe = {raw_, 1, {latest.serial}, {}};
   }
-
-  blended_ = !raw_ && parts.size() > 1;
-  // The latest frame alone (raw, or the only one), for whatever time it stood.
-  if (!blended_) parts.assign(1, Part{&latest, 0});
-  Recipe recipe{raw_, {}};
-  for (const Part& part : parts) recipe.parts.emplace_back(part.stood->serial, part.stood_ns);
   if (recipe != shown_recipe_) {
     if (blended_) {
-      Mix(parts);
+      Mix(parts, recipe);
     } else {
       ShowFrame(latest);
     }
-    shown_recipe_ = std::move(recipe);
+    shown_recipe_ = recipe;
   }
+  // Frames that no longer reach the integration time of any later refresh (the parts point
+  // into frames_: only once the picture is made).
+  size_t gone = 0;
+  while (gone + 1 < newest && frames_[gone + 1].start_ns <= from_ns) ++gone;
+  frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(gone));
   return shown_;
 }
 
@@ -179,8 +179,8 @@ void Presenter::ShowFrame(const Stood& stood) {
   for (size_t i = 0; i < stood.pixels.size(); ++i) shown_.argb[i] = stood.argb[stood.pixels[i]];
 }
 
-void Presenter::Mix(const std::vector<Part>& parts) {
-  const Stood& latest = *parts[0].stood;
+void Presenter::Mix(const Parts& parts, const Recipe& recipe) {
+  const Stood& latest = *parts[0];
   shown_.width = latest.width;
   shown_.height = latest.height;
   shown_.number = latest.number;
@@ -189,16 +189,17 @@ void Presenter::Mix(const std::vector<Part>& parts) {
   // Each frame's weight in 256ths of the time, the rest of the rounding given to the newest;
   // each frame's palette in linear light times its weight, the half for rounding in the first.
   int64_t total_ns = 0;
-  for (const Part& part : parts) total_ns += part.stood_ns;
-  const size_t n = parts.size();
+  for (size_t k = 0; k < recipe.count; ++k) total_ns += recipe.stood_ns[k];
+  const size_t n = recipe.count;
   std::array<std::array<uint64_t, 256>, kMostParts> weighted;
-  MixedRow row{};
+  MixedRow<kMostParts> row{};
   bool same_palettes = true;
   uint32_t given = 0;
   for (size_t k = n; k-- > 0;) {
-    const Stood& stood = *parts[k].stood;
-    const auto weight = k == 0 ? kWeightTotal - given
-                               : static_cast<uint32_t>(parts[k].stood_ns * kWeightTotal / total_ns);
+    const Stood& stood = *parts[k];
+    const auto weight = k == 0
+                            ? kWeightTotal - given
+                            : static_cast<uint32_t>(recipe.stood_ns[k] * kWeightTotal / total_ns);
     given += weight;
     for (int i = 0; i < 256; ++i)
       weighted[k][i] = stood.light[i] * weight + (k == 0 ? kHalfInFields : 0);
@@ -211,7 +212,7 @@ void Presenter::Mix(const std::vector<Part>& parts) {
   for (size_t y = 0; y < static_cast<size_t>(latest.height); ++y) {
     bool same_rows = same_palettes;
     for (size_t k = 0; k < n; ++k) {
-      row.pixels[k] = &parts[k].stood->pixels[y * width];
+      row.pixels[k] = &parts[k]->pixels[y * width];
       same_rows = same_rows && std::memcmp(row.pixels[k], row.pixels[0], width) == 0;
     }
     uint32_t* out = &shown_.argb[y * width];

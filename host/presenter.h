@@ -18,8 +18,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/vga.h"
@@ -57,6 +57,10 @@ class Presenter {
   bool raw() const { return raw_; }
 
  private:
+  // Two retraces hold parts of three frames at most: the one shown when they began and the two
+  // that start within them.
+  static constexpr size_t kMostParts = kIntegrationNs / pc::Vga::kFrameNs + 1;
+
   struct Stood {
     int64_t start_ns = 0;
     uint64_t serial = 0;  // one a frame added, so that a frame again under its number counts
@@ -66,24 +70,22 @@ class Presenter {
     std::array<uint32_t, 256> argb{};   // the palette as shown
     std::array<uint64_t, 256> light{};  // the palette in linear light (presenter.cpp)
   };
-  // A frame in the picture, and the time it stood within the integration time.
-  struct Part {
-    const Stood* stood;
-    int64_t stood_ns;
-  };
-  // What a picture is made of: the same again is the same picture.
+  // What a picture is made of, the newest frame first: the same again is the same picture.
   struct Recipe {
     bool raw = false;
-    std::vector<std::pair<uint64_t, int64_t>> parts;  // serial, time stood
+    size_t count = 0;
+    std::array<uint64_t, kMostParts> serials{};
+    std::array<int64_t, kMostParts> stood_ns{};  // each one's time within the integration time
     bool operator==(const Recipe&) const = default;
   };
+  using Parts = std::array<const Stood*, kMostParts>;
 
   // shown_ as the latest frame itself.
   void ShowFrame(const Stood& stood);
-  // shown_ as parts mixed, the newest first.
-  void Mix(const std::vector<Part>& parts);
+  // shown_ as the recipe's frames mixed.
+  void Mix(const Parts& parts, const Recipe& recipe);
 
-  std::deque<Stood> frames_;
+  std::vector<Stood> frames_;  // the oldest first
   ShownPicture shown_;
   Recipe shown_recipe_;  // what shown_ was made of
   uint64_t added_ = 0;   // frames added
