@@ -186,7 +186,7 @@ void Presenter::Mix(const Parts& parts, const Recipe& recipe) {
   shown_.number = latest.number;
   shown_.argb.resize(latest.pixels.size());
 
-  // Each frame's weight in 256ths of the time, the rest of the rounding given to the newest;
+  // Each frame's weight in 256ths of the time, rounded, what is left to the newest;
   // each frame's palette in linear light times its weight, the half for rounding in the first.
   int64_t total_ns = 0;
   for (size_t k = 0; k < recipe.count; ++k) total_ns += recipe.stood_ns[k];
@@ -197,9 +197,10 @@ void Presenter::Mix(const Parts& parts, const Recipe& recipe) {
   uint32_t given = 0;
   for (size_t k = n; k-- > 0;) {
     const Stood& stood = *parts[k];
-    const auto weight = k == 0
-                            ? kWeightTotal - given
-                            : static_cast<uint32_t>(recipe.stood_ns[k] * kWeightTotal / total_ns);
+    const auto weight =
+        k == 0
+            ? kWeightTotal - given
+            : static_cast<uint32_t>((recipe.stood_ns[k] * kWeightTotal + total_ns / 2) / total_ns);
     given += weight;
     for (int i = 0; i < 256; ++i)
       weighted[k][i] = stood.light[i] * weight + (k == 0 ? kHalfInFields : 0);
