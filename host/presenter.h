@@ -11,10 +11,15 @@
 // whole period of the show's alternation, whatever its phase against the display. Where every
 // frame of that time has the same colour the shown pixel is exactly that colour: a still
 // screen shows exactly the frame. Raw, the latest frame is shown as it is.
+//
+// The frames are kept as the machine makes them, palette indices and a palette; a picture is
+// worked out only when what it is made of changed since the last one (other frames, other
+// weights, raw or not), and then only the rows whose frames differ are mixed.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/vga.h"
@@ -52,13 +57,38 @@ class Presenter {
   bool raw() const { return raw_; }
 
  private:
-  struct Stood {
-    int64_t start_ns;
-    ShownPicture picture;
-  };
+  // Two retraces hold parts of three frames at most: the one shown when they began and the two
+  // that start within them.
+  static constexpr size_t kMostParts = kIntegrationNs / pc::Vga::kFrameNs + 1;
 
-  std::deque<Stood> frames_;
+  struct Stood {
+    int64_t start_ns = 0;
+    uint64_t serial = 0;  // one a frame added, so that a frame again under its number counts
+    uint64_t number = 0;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::array<uint32_t, 256> argb{};   // the palette as shown
+    std::array<uint64_t, 256> light{};  // the palette in linear light (presenter.cpp)
+  };
+  // What a picture is made of, the newest frame first: the same again is the same picture.
+  struct Recipe {
+    bool raw = false;
+    size_t count = 0;
+    std::array<uint64_t, kMostParts> serials{};
+    std::array<int64_t, kMostParts> stood_ns{};  // each one's time within the integration time
+    bool operator==(const Recipe&) const = default;
+  };
+  using Parts = std::array<const Stood*, kMostParts>;
+
+  // shown_ as the latest frame itself.
+  void ShowFrame(const Stood& stood);
+  // shown_ as the recipe's frames mixed.
+  void Mix(const Parts& parts, const Recipe& recipe);
+
+  std::vector<Stood> frames_;  // the oldest first
   ShownPicture shown_;
+  Recipe shown_recipe_;  // what shown_ was made of
+  uint64_t added_ = 0;   // frames added
   bool raw_ = false;
   bool blended_ = false;
 };

@@ -18,6 +18,25 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight) {
   return 0xFF000000u | red_blue | green;
 }
 
+// One channel of Mix: at most 255 * 256 + 128, the sum fits 16 bits.
+inline uint8_t MixByte(uint8_t a, uint8_t b, uint16_t keep, uint16_t weight) {
+  return static_cast<uint8_t>(static_cast<uint16_t>(a * keep + b * weight + 128) >> 8);
+}
+
+// bytes of a and b mixed as Mix mixes pixels, byte by byte: each channel is mixed on its own
+// and never carries into the next, so a row gives the same, and this form (blocks of a fixed
+// length, pointers that do not overlap, 16-bit sums) is one the compiler turns into vector code.
+void MixBytes(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict out,
+              size_t bytes, uint32_t weight) {
+  const auto keep = static_cast<uint16_t>(256 - weight), w = static_cast<uint16_t>(weight);
+  constexpr size_t kBlock = 32;
+  size_t i = 0;
+  for (; i + kBlock <= bytes; i += kBlock) {
+    for (size_t j = i; j < i + kBlock; ++j) out[j] = MixByte(a[j], b[j], keep, w);
+  }
+  for (; i < bytes; ++i) out[i] = MixByte(a[i], b[i], keep, w);
+}
+
 // The first and one past the last output position whose taps touch source positions
 // [first, last]; the taps only ever move forward.
 template <typename Steps>
@@ -48,7 +67,8 @@ void PicturePainter::FilterRow(int y) {
   uint32_t* out = &rows_[static_cast<size_t>(y) * layout_.dest.w];
   for (size_t x = 0; x < across_.size(); ++x) {
     const Step& s = across_[x];
-    out[x] = Mix(in[s.first], in[s.second], static_cast<uint32_t>(s.weight));
+    out[x] = s.weight == 0 ? in[s.first]
+                           : Mix(in[s.first], in[s.second], static_cast<uint32_t>(s.weight));
   }
 }
 
@@ -64,7 +84,9 @@ void PicturePainter::Blend(const Canvas& canvas, int y0, int y1, int x0, int x1)
       std::copy(top + x0, top + x1, out + x0);
       continue;
     }
-    for (int x = x0; x < x1; ++x) out[x] = Mix(top[x], bottom[x], static_cast<uint32_t>(s.weight));
+    MixBytes(reinterpret_cast<const uint8_t*>(top + x0),
+             reinterpret_cast<const uint8_t*>(bottom + x0), reinterpret_cast<uint8_t*>(out + x0),
+             static_cast<size_t>(x1 - x0) * 4, static_cast<uint32_t>(s.weight));
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
+
+#include "host/dac_colour.h"
 
 namespace host {
 namespace {
@@ -117,6 +121,54 @@ TEST(PresenterTest, AStillScreenIsTheFrameExactlyAndAChangeSettles) {
   EXPECT_EQ(presenter.Present(start + Presenter::kIntegrationNs).argb, after);
   EXPECT_FALSE(presenter.blended());
   EXPECT_EQ(presenter.Present(start + Presenter::kIntegrationNs).number, 41u);
+}
+
+double Linear(uint8_t level) {
+  const double c = DacTo8Bit(level) / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double Encoded(double light) {
+  return 255 * (light <= 0.0031308 ? light * 12.92 : 1.055 * std::pow(light, 1 / 2.4) - 0.055);
+}
+
+// Each channel is mixed on its own, in linear light, within one level of the exact curve: two
+// frames whose 256 colours pair every level with others on each channel, the second standing
+// for parts of a retrace after the first stood one.
+TEST(PresenterTest, EachChannelIsMixedInLinearLightWithinOneLevel) {
+  pc::Frame first, second;
+  for (pc::Frame* frame : {&first, &second}) {
+    frame->width = frame->height = 16;
+    for (int i = 0; i < 256; ++i) frame->pixels.push_back(static_cast<uint8_t>(i));
+  }
+  first.number = 1;
+  second.number = 2;
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      first.dac[i * 3 + c] = static_cast<uint8_t>((i + 21 * c) % 64);
+      second.dac[i * 3 + c] = static_cast<uint8_t>((i * 7 + 40 * c + 13) % 64);
+    }
+  }
+  Presenter presenter;
+  presenter.Add(first);
+  presenter.Add(second);
+  constexpr int64_t kFrame = pc::Vga::kFrameNs;
+  for (const int64_t stood : {kFrame / 6, kFrame / 2, kFrame * 5 / 6, kFrame - 1}) {
+    SCOPED_TRACE(stood);
+    const ShownPicture& shown = presenter.Present(2 * kFrame + stood);
+    ASSERT_TRUE(presenter.blended());
+    ASSERT_EQ(shown.argb.size(), 256u);
+    int worst = 0;
+    for (int i = 0; i < 256; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        const double light =
+            (kFrame * Linear(first.dac[i * 3 + c]) + stood * Linear(second.dac[i * 3 + c])) /
+            static_cast<double>(kFrame + stood);
+        const int got = shown.argb[i] >> (16 - 8 * c) & 0xFF;
+        worst = std::max(worst, std::abs(got - static_cast<int>(std::lround(Encoded(light)))));
+      }
+    }
+    EXPECT_LE(worst, 1);
+  }
 }
 
 // Raw frames are the latest frame as it is; a new mode is never mixed with the old one.

@@ -70,11 +70,13 @@ TEST_F(PicturesTest, EveryGlyphButTheSpaceIsDrawn) {
   }
 }
 
-// The menu cursor (glyphs 48-51, drawn over an item's marker, glyph 52): every frame of its
-// pulse covers its whole cell and differs in colour from a marker cell, as the menu shows one
-// anywhere on the rows the menus print on, in at least 40 of the 64 pixels; the pulse
-// brightens from the first frame to the fourth.
-TEST_F(PicturesTest, TheCursorCoversItsCellAndStandsOutFromAMarkerInEveryFrame) {
+// The menu cursor (glyphs 48-51, drawn over an item's marker, glyph 52, and on the credits over
+// the e-mail line's first letters): every frame of its pulse is a frame round its cell that
+// leaves the middle of what lies under it to be seen, and differs in colour from a marker cell,
+// as the menu shows one anywhere on the rows the menus print on, in at least 40 of the 64
+// pixels (a clear pixel shows the marker); the pulse brightens from the first frame to the
+// fourth.
+TEST_F(PicturesTest, TheCursorFramesItsCellAndStandsOutFromAMarkerInEveryFrame) {
   const auto rgb = [](const Pcx& p, uint8_t c) {
     return std::array<uint8_t, 3>{p.palette[3 * c], p.palette[3 * c + 1], p.palette[3 * c + 2]};
   };
@@ -84,13 +86,25 @@ TEST_F(PicturesTest, TheCursorCoversItsCellAndStandsOutFromAMarkerInEveryFrame) 
   double last_luma = 0;
   for (int k = 48; k <= 51; ++k) {
     SCOPED_TRACE("glyph " + std::to_string(k));
-    ASSERT_EQ(GlyphColours(k).size(), 64u) << "the cursor leaves part of its cell clear";
+    int clear_inside = 0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool edge = x == 0 || x == 7 || y == 0 || y == 7;
+        if (edge) {
+          EXPECT_NE(cell(k, x, y), 0xFF) << "the frame is open at " << x << "," << y;
+        } else if (cell(k, x, y) == 0xFF) {
+          ++clear_inside;
+        }
+      }
+    }
+    EXPECT_GE(clear_inside, 20) << "the cursor hides what lies under it";
     int fewest = 64;
     for (int row = 40; row <= 168; row += 8) {
       for (int column = 0; column < 320; column += 8) {
         int differ = 0;
         for (int y = 0; y < 8; ++y) {
           for (int x = 0; x < 8; ++x) {
+            if (cell(k, x, y) == 0xFF) continue;
             const uint8_t marker = cell(52, x, y);
             const auto shown =
                 marker == 0xFF ? rgb(menu_, menu_.at(column + x, row + y)) : rgb(menu_, marker);

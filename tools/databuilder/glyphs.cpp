@@ -36,14 +36,15 @@ Font ReadFont(const std::filesystem::path& source) {
         throw SourceError(line, "glyph " + std::to_string(glyphs) + " expected here");
       if (i + 8 >= lines.size()) throw SourceError(line, "a glyph has eight rows of art");
       Glyph& g = font[glyphs++];
-      std::array<std::array<bool, 8>, 8> body{};
+      std::array<std::array<bool, 8>, 8> body{}, unshaded{};
       for (int r = 0; r < 8; ++r) {
         const SourceLine& art = lines[++i];
         if (art.text.size() != 8) throw SourceError(art, "a glyph row has eight characters");
         for (int c = 0; c < 8; ++c) {
           const char ch = art.text[c];
           g[r][c] = kClear;
-          if (ch == '.') continue;
+          unshaded[r][c] = ch == ',';
+          if (ch == '.' || ch == ',') continue;
           body[r][c] = true;
           if (ch == 'X') {
             g[r][c] = shade[r];
@@ -56,7 +57,8 @@ Font ReadFont(const std::filesystem::path& source) {
       }
       for (int r = 1; r < 8; ++r)
         for (int c = 1; c < 8; ++c)
-          if (!body[r][c] && body[r - 1][c - 1]) g[r][c] = static_cast<uint8_t>(shadow);
+          if (!body[r][c] && !unshaded[r][c] && body[r - 1][c - 1])
+            g[r][c] = static_cast<uint8_t>(shadow);
     } else {
       throw SourceError(line, "expected shade, shadow, colour or glyph");
     }

@@ -3,7 +3,8 @@
 // The art file has "shade C0 ... C7" (the body colour of each of the eight glyph rows),
 // "shadow C" (the drop shadow, one pixel right and down), "colour L C" (the letter L stands
 // for colour C), and per glyph a line "glyph N label" followed by eight lines of eight
-// characters: '.' transparent, 'X' body, or a letter from the colour lines.
+// characters: '.' transparent, ',' transparent where no shadow falls, 'X' body, or a letter
+// from the colour lines.
 #pragma once
 
 #include <array>
