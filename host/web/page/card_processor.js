@@ -6,11 +6,13 @@
 // whatever time constant it sets. Playing starts once kStartMs of sound wait, so that the bytes
 // wait about that long from the card to the speaker; until then, and whenever the ring runs
 // dry, the output is the card's silence (80h, 0.0). A render quantum that runs dry counts as one
-// underrun, and playing starts again once kStartMs wait again. Every few quanta the processor
-// tells the page what it has received and how much waits: those messages are the ticks of the
-// audio clock that drive the machine, with the clock's time (currentTime).
+// underrun, and playing starts again once kStartMs wait again. Every kQuantaPerReport quanta
+// (about 23 ms) the processor tells the machine's worker what it has received and how much
+// waits: those messages are the ticks of the audio clock that drive the machine, with the
+// clock's time (currentTime). Few reports cost the audio thread and the worker little; the
+// worker runs the machine far enough ahead of them to keep the ring filled.
 const kRingBytes = 1 << 17; // 2.9 s of the intro's card
-const kQuantaPerReport = 4;
+const kQuantaPerReport = 8;
 const kStartMs = 35;
 
 class CardProcessor extends AudioWorkletProcessor {
