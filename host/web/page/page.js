@@ -119,6 +119,7 @@
         shown = message.screen;
         presented = message.picture;
         machineStats = message.stats;
+        pictureAt = performance.now();
         requestPaint();
         updatePanel();
         break;
@@ -132,6 +133,7 @@
         if (shown) shown.frame = message.frame;
         if (message.picture || presented) {
           presented = message.picture; // a mix moving on, or settled on the screen itself
+          pictureAt = performance.now();
           requestPaint();
         }
         machineStats = message.stats;
@@ -302,22 +304,38 @@
     context2d.drawImage(picture, box.x, box.y, box.w, box.h, box.x * mx, box.y * my, box.w * mx, box.h * my);
   }
 
-  // The rectangle of the pixels in which a and b (rows of width words) differ; null: none.
+  // The rectangle of the pixels in which a and b (rows of width words) differ; null: none. The
+  // rows are looked at from the top and from the bottom, the columns only as far as needed, so
+  // that a picture that changed all over costs little more than one that did not.
   function changedBox(a, b, width) {
-    let top = -1;
-    let bottom = -1;
+    const rows = a.length / width;
+    const differs = (row) => {
+      for (let i = row * width, end = i + width; i < end; ++i) if (a[i] !== b[i]) return true;
+      return false;
+    };
+    let top = 0;
+    while (top < rows && !differs(top)) ++top;
+    if (top === rows) return null;
+    let bottom = rows - 1;
+    while (!differs(bottom)) --bottom;
     let left = width;
     let right = -1;
-    for (let row = 0, i = 0; i < a.length; ++row) {
-      for (let x = 0; x < width; ++x, ++i) {
-        if (a[i] === b[i]) continue;
-        if (top < 0) top = row;
-        bottom = row;
-        if (x < left) left = x;
-        if (x > right) right = x;
+    for (let row = top; row <= bottom && (left > 0 || right < width - 1); ++row) {
+      const i = row * width;
+      for (let x = 0; x < left; ++x) {
+        if (a[i + x] !== b[i + x]) {
+          left = x;
+          break;
+        }
+      }
+      for (let x = width - 1; x > right; --x) {
+        if (a[i + x] !== b[i + x]) {
+          right = x;
+          break;
+        }
       }
     }
-    return top < 0 ? null : { x: left, y: top, w: right - left + 1, h: bottom - top + 1 };
+    return { x: left, y: top, w: right - left + 1, h: bottom - top + 1 };
   }
 
   // Paints at the next animation frame, once however many screens came meanwhile.
@@ -328,14 +346,22 @@
     requestAnimationFrame(onAnimationFrame);
   }
 
-  function onAnimationFrame() {
+  // Without sound the display's frames are the machine's clock: they go on while it runs.
+  // With sound, while the picture moves (a new one at kMovingFrames frames in a row, and since
+  // then one within kMovingMs) each frame asks the machine for the next one, so that a moving
+  // picture is shown frame by frame; one that changes now and then (the menu's cursor, three
+  // pictures a few times a second) waits for the audio clock's ticks.
+  const kMovingFrames = 4;
+  const kMovingMs = 25;
+  let pictureAt = -Infinity;
+  let moving = 0; // frames in a row with a new picture
+  function onAnimationFrame(now) {
     paintRequested = false;
-    // Without sound the display's frames are the machine's clock: they go on while it runs.
-    // With sound, a frame that paints a new picture asks the machine for the next one.
-    const moving = (presented || shown) !== drawn;
-    if (api.state === 'running' && (!audio || moving)) {
+    if ((presented || shown) !== drawn) ++moving;
+    else if (now - pictureAt >= kMovingMs) moving = 0;
+    if (api.state === 'running' && (!audio || moving >= kMovingFrames)) {
       post({ type: 'tick', clockMs: displayClock.now() });
-      if (!audio) requestPaint();
+      requestPaint();
     }
     draw(false);
   }
