@@ -10,11 +10,10 @@
 // straight back to the AudioWorklet. A deterministic run is resumed at once after each yield:
 // it runs on the virtual clock as fast as it goes and yields only to read its messages.
 //
-// The AudioWorklet reports every few tens of milliseconds; the machine runs a lead ahead of
-// the audio clock, enough to fill the sound until the next report. Between reports the worker
-// runs a slice when a key comes (so that the key is answered at once) and, while the picture
-// moves, at each of the page's animation frames (its tick: a moving picture is shown frame by
-// frame), each on the audio clock as the last report and the time since give it.
+// The AudioWorklet reports every 8 render quanta; the machine runs a lead ahead of the audio
+// clock, enough to fill the sound until the next report. Between reports the worker runs a
+// slice when a key comes, so that the key is answered at once, on the audio clock as the last
+// report and the time since give it.
 //
 // The page hears of the screen only when the picture it draws changes; of the figures
 // (stats()) with each picture, when it asks and every kStatsEveryMs.
@@ -405,11 +404,8 @@ const handlers = {
   start({ port }) {
     startSession(port);
   },
-  // The display's clock without sound; with sound, the page's animation frame while the
-  // picture moves.
   tick({ clockMs }) {
     if (!audioPort) tick(clockMs);
-    else tickNow();
   },
   // A key is answered at once: with sound, a slice runs now rather than at the next report.
   key({ code, action }) {

@@ -119,7 +119,6 @@
         shown = message.screen;
         presented = message.picture;
         machineStats = message.stats;
-        pictureAt = performance.now();
         requestPaint();
         updatePanel();
         break;
@@ -133,7 +132,6 @@
         if (shown) shown.frame = message.frame;
         if (message.picture || presented) {
           presented = message.picture; // a mix moving on, or settled on the screen itself
-          pictureAt = performance.now();
           requestPaint();
         }
         machineStats = message.stats;
@@ -346,20 +344,10 @@
     requestAnimationFrame(onAnimationFrame);
   }
 
-  // Without sound the display's frames are the machine's clock: they go on while it runs.
-  // With sound, while the picture moves (a new one at kMovingFrames frames in a row, and since
-  // then one within kMovingMs) each frame asks the machine for the next one, so that a moving
-  // picture is shown frame by frame; one that changes now and then (the menu's cursor, three
-  // pictures a few times a second) waits for the audio clock's ticks.
-  const kMovingFrames = 4;
-  const kMovingMs = 25;
-  let pictureAt = -Infinity;
-  let moving = 0; // frames in a row with a new picture
-  function onAnimationFrame(now) {
+  function onAnimationFrame() {
     paintRequested = false;
-    if ((presented || shown) !== drawn) ++moving;
-    else if (now - pictureAt >= kMovingMs) moving = 0;
-    if (api.state === 'running' && (!audio || moving >= kMovingFrames)) {
+    // Without sound the display's frames are the machine's clock: they go on while it runs.
+    if (api.state === 'running' && !audio) {
       post({ type: 'tick', clockMs: displayClock.now() });
       requestPaint();
     }
