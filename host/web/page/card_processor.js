@@ -6,11 +6,13 @@
 // whatever time constant it sets. Playing starts once kStartMs of sound wait, so that the bytes
 // wait about that long from the card to the speaker; until then, and whenever the ring runs
 // dry, the output is the card's silence (80h, 0.0). A render quantum that runs dry counts as one
-// underrun, and playing starts again once kStartMs wait again. Every few quanta the processor
-// tells the page what it has received and how much waits: those messages are the ticks of the
-// audio clock that drive the machine, with the clock's time (currentTime).
+// underrun, and playing starts again once kStartMs wait again. Every kQuantaPerReport quanta
+// (about 23 ms) the processor tells the machine's worker what it has received and how much
+// waits: those messages are the ticks of the audio clock that drive the machine, with the
+// clock's time (currentTime). Few reports cost the audio thread and the worker little; the
+// worker runs the machine far enough ahead of them to keep the ring filled.
 const kRingBytes = 1 << 17; // 2.9 s of the intro's card
-const kQuantaPerReport = 4;
+const kQuantaPerReport = 8;
 const kStartMs = 35;
 
 class CardProcessor extends AudioWorkletProcessor {
@@ -61,21 +63,30 @@ class CardProcessor extends AudioWorkletProcessor {
     const channels = outputs[0];
     const first = channels[0];
     const mask = kRingBytes - 1;
+    const ring = this.ring;
     let dry = false;
     if (!this.playing && this.waitingMs() >= kStartMs) this.playing = true;
-    for (let i = 0; i < first.length; ++i) {
-      while (this.rates.length > 1 && this.position >= this.rates[1].from) this.rates.shift();
-      const at = Math.floor(this.position);
-      if (this.playing && at + 1 < this.written) {
-        const a = this.ring[at & mask];
-        const b = this.ring[(at + 1) & mask];
-        first[i] = a + (b - a) * (this.position - at);
-        this.position += this.rates[0].rateHz / sampleRate;
-      } else {
-        first[i] = 0;
-        dry = this.playing;
+    let i = 0;
+    let position = this.position;
+    // Each rate in a run of samples that ends at the next rate's first byte or when the ring
+    // runs dry; the rest of the quantum is silence.
+    while (this.playing && i < first.length && !dry) {
+      while (this.rates.length > 1 && position >= this.rates[1].from) this.rates.shift();
+      const step = this.rates[0].rateHz / sampleRate;
+      const until = this.rates.length > 1 ? this.rates[1].from : Infinity;
+      for (; i < first.length && position < until; ++i) {
+        const at = Math.floor(position);
+        if (at + 1 >= this.written) {
+          dry = true;
+          break;
+        }
+        const a = ring[at & mask];
+        first[i] = a + (ring[(at + 1) & mask] - a) * (position - at);
+        position += step;
       }
     }
+    this.position = position;
+    first.fill(0, i);
     for (let c = 1; c < channels.length; ++c) channels[c].set(first);
     if (dry) {
       ++this.underruns;

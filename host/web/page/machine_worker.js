@@ -10,13 +10,26 @@
 // straight back to the AudioWorklet. A deterministic run is resumed at once after each yield:
 // it runs on the virtual clock as fast as it goes and yields only to read its messages.
 //
-// Messages from the page: load, create, start, tick, key, stop, record, raw, replay,
-// deterministic. Messages to the page: ready, failed, created, frame, retrace, explanations,
-// ended, recorded, replay, result.
+// The AudioWorklet reports every 8 render quanta; the machine runs a lead ahead of the audio
+// clock, enough to fill the sound until the next report. Between reports the worker runs a
+// slice when a key comes, so that the key is answered at once, on the audio clock as the last
+// report and the time since give it.
+//
+// The page hears of the screen only when the picture it draws changes; of the figures
+// (stats()) with each picture, when it asks and every kStatsEveryMs.
+//
+// Messages from the page: load, create, start, tick, key, stats, stop, record, raw, replay,
+// deterministic. Messages to the page: ready, failed, created, frame, retrace, stats,
+// explanations, ended, recorded, replay, result.
 'use strict';
 
 // A retrace and its end (70.086 Hz): the machine's first frame.
 const kFirstFrameMs = 15;
+// How far ahead of the audio clock the machine runs: the worklet's reports come every 8 render
+// quanta (23 ms at 44.1 kHz, 21 at 48 kHz), and the sound must last until the next one with a
+// margin for one that comes late (the audio thread renders several quanta at a time).
+const kLeadMs = 50;
+const kStatsEveryMs = 250;
 
 let M = null;
 let resumeMachine = null; // resumes the suspended machine; null while it runs or when none
@@ -24,6 +37,8 @@ let running = null; // 'session', 'deterministic' or null
 let audioPort = null; // to and from the AudioWorklet, while sound plays
 let audioReport = { received: 0, bufferedBytes: 0, bufferedMs: 0, underruns: 0, time: 0 };
 let audioBase = null; // the audio clock's time at the session's start
+let audioReportAt = 0; // when the last report came (the worker's performance.now())
+let statsSentAt = 0;
 const figures = { cpuMs: 0, windowStart: 0, cpuMsPerSecond: 0, longestSliceMs: 0 };
 
 // The worker's time: every event it handles goes through busy(), which adds the handler's
@@ -113,11 +128,18 @@ function readScreen() {
 
 // The last screen sent to the page. A retrace whose picture is the one already sent costs the
 // page no drawing: only its number goes, so that the page's frame count stays current.
-const sent = { frame: -1, mode: 0, pixels: new Uint8Array(0), palette: new Uint8Array(768) };
+const sent = { frame: -1, mode: 0, pixels: new Uint8Array(0), palette: new Uint8Array(768), mixing: false };
 
 function sameBytes(a, b) {
   if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  let i = 0;
+  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
+    const a32 = new Uint32Array(a.buffer, a.byteOffset, a.length >> 2);
+    const b32 = new Uint32Array(b.buffer, b.byteOffset, b.length >> 2);
+    for (; i < a32.length; ++i) if (a32[i] !== b32[i]) return false;
+    i <<= 2;
+  }
+  for (; i < a.length; ++i) if (a[i] !== b[i]) return false;
   return true;
 }
 
@@ -130,8 +152,10 @@ function presentedPicture() {
   return size ? bytesAt(M._veldrin_presented_pixels(), size) : null;
 }
 
+// Sends the screen when it differs from the one sent, else the mixed picture while it moves
+// (and once more when it settles on the screen itself); true when a picture went.
 function sendScreen(force) {
-  if (!force && M._veldrin_screen_frame() === sent.frame) return;
+  if (!force && M._veldrin_screen_frame() === sent.frame) return false;
   M._veldrin_screen_refresh();
   const picture = presentedPicture();
   const pictureTransfer = picture ? [picture.buffer] : [];
@@ -144,9 +168,13 @@ function sendScreen(force) {
   const pixels = M.HEAPU8.subarray(pixelsAt, pixelsAt + width * height);
   const palette = M.HEAPU8.subarray(paletteAt, paletteAt + 768);
   sent.frame = frame;
+  const mixing = sent.mixing;
+  sent.mixing = Boolean(picture);
   if (!force && mode === sent.mode && sameBytes(pixels, sent.pixels) && sameBytes(palette, sent.palette)) {
+    if (!picture && !mixing) return false;
     postMessage({ type: 'retrace', frame, picture, stats: stats() }, pictureTransfer);
-    return;
+    statsSentAt = performance.now();
+    return true;
   }
   sent.mode = mode;
   if (sent.pixels.length !== pixels.length) sent.pixels = new Uint8Array(pixels.length);
@@ -165,6 +193,15 @@ function sendScreen(force) {
     screen.palette.buffer,
     ...pictureTransfer,
   ]);
+  statsSentAt = performance.now();
+  return true;
+}
+
+// The figures and the retrace the machine has reached, for a page that asked or has not heard
+// of them for kStatsEveryMs.
+function sendStats() {
+  postMessage({ type: 'stats', frame: M._veldrin_screen_frame(), stats: stats() });
+  statsSentAt = performance.now();
 }
 
 function stats() {
@@ -206,6 +243,17 @@ function tick(clockMs) {
   forwardSound();
   sendScreen(false);
   sendExplanations();
+  if (performance.now() - statsSentAt >= kStatsEveryMs) sendStats();
+}
+
+// A slice between the audio clock's reports.
+function tickNow() {
+  if (audioBase !== null) tick(audioClockMs() + kLeadMs);
+}
+
+// The audio clock now: the last report's time and the time since it came.
+function audioClockMs() {
+  return audioReport.time - audioBase + (performance.now() - audioReportAt);
 }
 
 function startSession(port) {
@@ -215,11 +263,13 @@ function startSession(port) {
   if (audioPort) {
     audioPort.onmessage = busy((event) => {
       audioReport = event.data;
+      audioReportAt = performance.now();
       if (audioBase === null) audioBase = audioReport.time;
-      tick(audioReport.time - audioBase);
+      tick(audioReport.time - audioBase + kLeadMs);
     });
   }
   Object.assign(figures, { cpuMs: 0, windowStart: performance.now(), cpuMsPerSecond: 0 });
+  statsSentAt = -kStatsEveryMs; // the first slice's figures go at once
   running = 'session';
   M._veldrin_session_clock(0); // the machine's time 0
   M.ccall('veldrin_session_run', 'number', [], [], { async: true }).then(
@@ -357,8 +407,14 @@ const handlers = {
   tick({ clockMs }) {
     if (!audioPort) tick(clockMs);
   },
+  // A key is answered at once: with sound, a slice runs now rather than at the next report.
   key({ code, action }) {
-    if (running === 'session') call('veldrin_session_key', code, action);
+    if (running !== 'session') return;
+    call('veldrin_session_key', code, action);
+    if (audioPort) tickNow();
+  },
+  stats() {
+    if (M) sendStats();
   },
   stop() {
     stopSession();

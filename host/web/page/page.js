@@ -74,6 +74,15 @@
     worker.postMessage(message, transfer || []);
   }
 
+  // The worker sends its figures with each new picture and every quarter of a second; a caller
+  // of stats() or screen() asks for them anew, so that one who keeps asking sees them current.
+  let statsAsked = false;
+  function askStats() {
+    if (statsAsked || !worker) return;
+    statsAsked = true;
+    post({ type: 'stats' });
+  }
+
   // The module, deflated in the page as base64 text: the worker inflates it as it compiles.
   function deflatedModule() {
     const text = $('veldrin-wasm-deflated').textContent.trim();
@@ -114,7 +123,13 @@
         requestPaint();
         updatePanel();
         break;
-      case 'retrace': // a retrace that left the screen as it was
+      case 'stats': // asked for, or not heard of for a while
+        if (shown && api.state === 'running') shown.frame = message.frame;
+        machineStats = message.stats;
+        statsAsked = false;
+        updatePanel();
+        break;
+      case 'retrace': // the screen as it was, its mixed picture moving on
         if (shown) shown.frame = message.frame;
         if (message.picture || presented) {
           presented = message.picture; // a mix moving on, or settled on the screen itself
@@ -167,6 +182,7 @@
   const colours = new Uint8Array(256 * 4);
   const colours32 = new Uint32Array(colours.buffer);
   let drawn = null; // the screen or mixed picture last painted
+  let onCanvas = null; // its RGBA words, as the canvas holds them
   let layoutChanged = true;
 
   function rgba(shown) {
@@ -261,6 +277,7 @@
       picture.height = shown.height;
     }
     if (sizeChanged || layoutChanged) placeCanvas();
+    const whole = force || sizeChanged || layoutChanged;
     drawn = source;
     layoutChanged = false;
     if (presented) {
@@ -276,9 +293,51 @@
       const pixels = shown.pixels;
       for (let i = 0; i < pixels.length; ++i) image32[i] = colours32[pixels[i]];
     }
-    pictureContext.putImageData(image, 0, 0);
+    // Only the rectangle that changed is painted: the compositor then redraws only that much
+    // of the page (the menu's cursor, a few hundred pixels, rather than the whole picture).
+    if (!onCanvas || onCanvas.length !== image32.length) onCanvas = new Uint32Array(image32.length);
+    const box = whole ? { x: 0, y: 0, w: image.width, h: image.height } : changedBox(image32, onCanvas, image.width);
+    onCanvas.set(image32);
+    if (!box) return;
+    const mx = canvas.width / image.width;
+    const my = canvas.height / image.height;
+    pictureContext.putImageData(image, 0, 0, box.x, box.y, box.w, box.h);
     context2d.imageSmoothingEnabled = false;
-    context2d.drawImage(picture, 0, 0, canvas.width, canvas.height);
+    context2d.drawImage(picture, box.x, box.y, box.w, box.h, box.x * mx, box.y * my, box.w * mx, box.h * my);
+  }
+
+  // The rectangle of the pixels in which a and b (rows of width words) differ; null: none. The
+  // rows are looked at from the top and from the bottom, the columns only as far as needed, so
+  // that a picture that changed all over costs little more than one that did not.
+  function changedBox(a, b, width) {
+    const rows = a.length / width;
+    const differs = (row) => {
+      for (let i = row * width, end = i + width; i < end; ++i) if (a[i] !== b[i]) return true;
+      return false;
+    };
+    let top = 0;
+    while (top < rows && !differs(top)) ++top;
+    if (top === rows) return null;
+    let bottom = rows - 1;
+    while (!differs(bottom)) --bottom;
+    let left = width;
+    let right = -1;
+    for (let row = top; row <= bottom && (left > 0 || right < width - 1); ++row) {
+      const i = row * width;
+      for (let x = 0; x < left; ++x) {
+        if (a[i + x] !== b[i + x]) {
+          left = x;
+          break;
+        }
+      }
+      for (let x = width - 1; x > right; --x) {
+        if (a[i + x] !== b[i + x]) {
+          right = x;
+          break;
+        }
+      }
+    }
+    return { x: left, y: top, w: right - left + 1, h: bottom - top + 1 };
   }
 
   // Paints at the next animation frame, once however many screens came meanwhile.
@@ -300,6 +359,7 @@
   }
 
   function screen() {
+    askStats();
     if (!shown) return null;
     const { frame, mode, width, height, palette } = shown;
     const pixels = mode === 'graphics' ? shown.pixels : new Uint8Array(rgba(shown).buffer);
@@ -679,6 +739,7 @@
   }
 
   function stats() {
+    askStats();
     const { frames, audioBufferMs, underruns, audioBytes, cpuMsPerSecond, audioClock } = machineStats;
     return { frames, audioBufferMs, underruns, audioBytes, cpuMsPerSecond, audioClock };
   }

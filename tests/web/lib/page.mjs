@@ -18,11 +18,14 @@ export function pageFileUrl(query = '') {
   return pathToFileURL(pageFile()).href + query;
 }
 
-// Serves the page as /veldrin.html on a free port of the loopback address; close() stops it.
-export async function servePage() {
-  const body = fs.readFileSync(pageFile());
+// Serves the page as /veldrin.html on a free port of the loopback address, and each of others
+// ({'/name.html': file}) at its name; url(query, name) addresses one; close() stops it.
+export async function servePage(others = {}) {
+  const bodies = new Map([['/veldrin.html', fs.readFileSync(pageFile())]]);
+  for (const [name, file] of Object.entries(others)) bodies.set(name, fs.readFileSync(file));
   const server = http.createServer((request, response) => {
-    if (new URL(request.url, 'http://localhost').pathname !== '/veldrin.html') {
+    const body = bodies.get(new URL(request.url, 'http://localhost').pathname);
+    if (!body) {
       response.writeHead(404).end();
       return;
     }
@@ -30,7 +33,7 @@ export async function servePage() {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
-    url: (query = '') => `http://127.0.0.1:${server.address().port}/veldrin.html${query}`,
+    url: (query = '', name = '/veldrin.html') => `http://127.0.0.1:${server.address().port}${name}${query}`,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
