@@ -66,7 +66,8 @@ std::string HotkeyHelp() {
          "  " +
          c + "+F7 or " + c +
          "+Alt+F5\n"
-         "                start or stop a video with sound (videoNNNN.mp4, needs ffmpeg)\n"
+         "                start or stop a video with sound (videoNNNN.mp4, or .mkv with\n"
+         "                --video-preset archive; needs ffmpeg)\n"
          "  " +
          c +
          "+F6       start or stop a recording of the sound card (audioNNNN.wav)\n"
