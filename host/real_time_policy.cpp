@@ -126,6 +126,11 @@ void RealTimePolicy::Wake() {
   clock_.Wake();
 }
 
+void RealTimePolicy::AnswerKeySoon() {
+  const std::lock_guard lock(mutex_);
+  answer_keys_until_ns_ = ClockNs(lock) + kAnswerKeysNs;
+}
+
 void RealTimePolicy::SetPaused(bool paused) {
   {
     const std::lock_guard lock(mutex_);

@@ -73,6 +73,11 @@ class RealTimePolicy : public pc::Pacer {
   // From the front end (for the window, its own thread).
   // A key has been pressed: the event it makes may be due before the one waited for.
   void Wake();
+  // A key has been pressed that reaches the machine only at the next retrace start (a recorded
+  // session): the wait for the next event goes on, since time stopped at the clock's moment
+  // would let the program look at the devices at a time no headless run of the same keys
+  // looks; what answers the key is still shown as soon as the lead lets it.
+  void AnswerKeySoon();
   void SetPaused(bool paused);
   bool paused() const;
   // Makes the machine throw pc::MachineStop{status} at its next safe point; the first status

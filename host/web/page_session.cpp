@@ -38,7 +38,8 @@ bool PageSession::Key(std::string_view code, pc::KeyAction action) {
   if (key == pc::key::kNone) return false;
   const std::vector<uint8_t> bytes = pc::ScanCodeBytes(key, action);
   taps_.Send(bytes);
-  pacer_.Wake();
+  // The key waits for the next retrace start, where a replay of the session pushes it.
+  pacer_.AnswerKeySoon();
   return true;
 }
 

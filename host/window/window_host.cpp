@@ -377,7 +377,11 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
   }
   if (routed.bytes.empty()) return;
   taps_.Send(routed.bytes);
-  pacer_.Wake();
+  if (key_recording_) {
+    pacer_.AnswerKeySoon();
+  } else {
+    pacer_.Wake();
+  }
   if (key.type == SDL_KEYDOWN && !key.repeat && !probe_) probe_ = KeyProbe{Clock::now(), frame};
 }
 
