@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { watchedPage, withBrowser } from './lib/chromium.mjs';
-import { pressKey, servePage, waitForRetraces, waitForScreen, waitForState } from './lib/page.mjs';
+import { pressKey, servePage, startPage, waitForRetraces, waitForScreen } from './lib/page.mjs';
 import { menuOnSetupScreens, menuScreens, setupScreens } from './lib/screens.mjs';
 
 // Keeps the screen shown now in the page: the picture at the end of retrace `frame`.
@@ -23,10 +23,7 @@ test('the replay of a session replays to the screens it showed', { timeout: 240_
   try {
     await withBrowser({}, async (context) => {
       const { page, errors } = watchedPage(context);
-      await page.goto(server.url());
-      await page.evaluate(() => window.veldrin.ready);
-      await page.click('#start');
-      await waitForState(page, 'running', 10_000);
+      await startPage(page, server.url());
       assert.ok(await waitForScreen(page, menu, 60_000), 'the page never showed the main menu');
       // Screens while each key takes effect (the cursor moving, the screens fading out and in),
       // where a key a retrace late would show.

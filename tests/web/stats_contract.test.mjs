@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { watchedPage, withBrowser } from './lib/chromium.mjs';
-import { servePage, stats, waitForScreen, waitForState } from './lib/page.mjs';
+import { servePage, startPage, stats, waitForScreen } from './lib/page.mjs';
 import { menuScreens } from './lib/screens.mjs';
 
 const kRetraceHz = 70.086;
@@ -17,10 +17,7 @@ test('stats() and screen() answer at once and stay current on a still menu', { t
   try {
     await withBrowser({}, async (context) => {
       const { page, errors } = watchedPage(context);
-      await page.goto(server.url());
-      await page.evaluate(() => window.veldrin.ready);
-      await page.click('#start');
-      await waitForState(page, 'running', 10_000);
+      await startPage(page, server.url());
       assert.ok(await waitForScreen(page, menuScreens(), 60_000), 'the page never showed the main menu');
 
       const s = await stats(page);

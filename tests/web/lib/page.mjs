@@ -44,6 +44,14 @@ export function waitForState(page, state, timeout) {
   });
 }
 
+// Opens the page at url, waits for its module and starts the intro as a click does.
+export async function startPage(page, url) {
+  await page.goto(url);
+  await page.evaluate(() => window.veldrin.ready);
+  await page.click('#start');
+  await waitForState(page, 'running', 10_000);
+}
+
 // Byte arrays cross from the page as base64 text; each must be a Uint8Array there.
 const kEncoder = `(bytes, what) => {
   if (!(bytes instanceof Uint8Array)) throw new Error(what + ' is not a Uint8Array');
