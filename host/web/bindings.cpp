@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,10 +57,25 @@ const char* Text(std::string value) {
   return text.c_str();
 }
 
-// Copies the built data files into folder, replacing what it held.
+// Copies the built data files (one folder, no subfolders) into folder, replacing what it held.
+// Each file goes in one read and one write: std::filesystem::copy's small reads took three times
+// as long on the in-memory file system, and the first copy is on the way to the page's ready.
 void FreshCopy(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder);
-  std::filesystem::copy(kBuiltData, folder, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directory(folder);
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(kBuiltData)) {
+    std::vector<char> bytes(entry.file_size());
+    std::FILE* in = std::fopen(entry.path().c_str(), "rb");
+    const bool read = in && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    if (in) std::fclose(in);
+    if (!read) throw std::runtime_error(entry.path().string() + ": cannot be read");
+    const std::filesystem::path to = folder / entry.path().filename();
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if ((out && std::fclose(out) != 0) || !written)
+      throw std::runtime_error(to.string() + ": cannot be written");
+  }
 }
 
 std::string Lines(const std::vector<std::string>& lines) {

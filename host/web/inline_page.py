@@ -36,6 +36,7 @@ def main():
     parts = {
         "@CARD_PROCESSOR@": inline_script("card_processor.js", (page / "card_processor.js").read_text()),
         "@WASM_BASE64@": base64.b64encode(deflated(module_wasm)).decode("ascii"),
+        "@LOADER@": inline_script("loader.js", (page / "loader.js").read_text()),
         "@PNG@": inline_script("png.js", (page / "png.js").read_text()),
         "@WORKER@": inline_script(
             "the worker", module_js.read_text() + "\n" + (page / "machine_worker.js").read_text()),

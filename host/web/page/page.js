@@ -83,27 +83,27 @@
     post({ type: 'stats' });
   }
 
-  // The module, deflated in the page as base64 text: the worker inflates it as it compiles.
-  function deflatedModule() {
-    const text = $('veldrin-wasm-deflated').textContent.trim();
-    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text).buffer;
-    const binary = atob(text);
-    const deflated = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; ++i) deflated[i] = binary.charCodeAt(i);
-    return deflated.buffer;
-  }
-
-  async function startWorker() {
-    const source = $('veldrin-worker').textContent;
-    worker = new Worker('data:text/javascript;charset=utf-8,' + encodeURIComponent(source));
-    worker.onerror = (event) => {
+  // The worker the loader started (loader.js) while the page was read: what it said meanwhile
+  // is handled now, in order.
+  function takeWorker() {
+    const loader = window.veldrinLoader;
+    if (!loader) {
+      note('The intro cannot load: its worker did not start.');
+      readyReject(new Error('no worker'));
+      return;
+    }
+    worker = loader.worker;
+    const onError = (event) => {
       note(`The machine failed: ${event.message || 'its worker stopped'}`);
       readyReject(new Error(event.message));
       setState('ended');
     };
+    worker.onerror = onError;
     worker.onmessage = (event) => onWorkerMessage(event.data);
-    const deflated = deflatedModule();
-    post({ type: 'load', deflated }, [deflated]);
+    for (const event of loader.early.splice(0)) {
+      if (event.type === 'message') onWorkerMessage(event.data);
+      else onError(event);
+    }
   }
 
   function onWorkerMessage(message) {
@@ -834,10 +834,7 @@
         sessionCreated = resolve;
       });
     }
-    startWorker().catch((error) => {
-      note(`The intro cannot load: ${error.message || error}`);
-      readyReject(error);
-    });
+    takeWorker();
   }
 
   async function onReady() {
@@ -863,7 +860,8 @@
     if (parameters.has('raw')) setRawFrames(true);
     createSession().then(sessionCreated);
     const created = await sessionReady;
-    draw(true);
+    // Its first screen is painted at the next animation frame, as every picture is.
+    requestPaint();
     readyResolve();
     if (created && parameters.has('autostart')) start(false);
     // After what waits for ready has run (a gesture that came first made its own).
