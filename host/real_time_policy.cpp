@@ -82,16 +82,18 @@ int64_t RealTimePolicy::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool b
   // An event within the lead runs at once. A later one is waited for: to the event itself, so
   // that the events after it within the lead run in the same wait's end; for a while after a
   // key, to the lead's start, so that what answers the key is shown as early as the lead lets
-  // it (the key reached a machine up to a lead ahead of the clock).
-  if (next_event_ns - clock <= kMaxLeadNs) return std::max(now_ns, next_event_ns);
+  // it (the key reached a machine up to a lead ahead of the clock). Either way time goes to the
+  // headless clock's step at the event: the program's polls after it then fall where they fall
+  // in a headless run, and a recorded session replays to the same bytes (the polls' phase
+  // decides which byte a change in the song reaches first).
+  const int64_t jump = pc::VirtualPacer::JumpTarget(now_ns, next_event_ns);
+  if (next_event_ns - clock <= kMaxLeadNs) return jump;
   bool answering_key = false;
   {
     const std::lock_guard lock(mutex_);
     answering_key = clock < answer_keys_until_ns_;
   }
-  if (!SleepUntil(answering_key ? next_event_ns - kMaxLeadNs : next_event_ns)) {
-    return std::max(now_ns, next_event_ns);
-  }
+  if (!SleepUntil(answering_key ? next_event_ns - kMaxLeadNs : next_event_ns)) return jump;
   // A key ended the wait: time goes on from the clock, so that the key comes in before the
   // event, as it did.
   return std::clamp(ClockNs(), now_ns, std::max(now_ns, next_event_ns));

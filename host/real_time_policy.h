@@ -7,13 +7,14 @@
 // byte) far more than it needs the time: a few hundred polls take microseconds of host time.
 // Time may so run ahead of the clock, by kMaxLeadNs + kPollLeadNs at most; the clock is read
 // only every kPollsPerClockRead polls to check that. Once the block is full, nothing the
-// program does before the next device event changes any output, so time jumps to that event: at
-// once when it lies within kMaxLeadNs of the clock, else after waiting until the clock reaches
-// it. A program that busy-waits on the retrace so costs next to no CPU, and one wait serves
-// every event within the lead after the one it waited for (a retrace's start and end, the
-// card's hand-over near them). A key (Wake) ends a wait at once; for kAnswerKeysNs after it the
-// machine waits only to a lead before each event, so that a key that reached it a lead ahead of
-// the clock is answered on screen as soon as without the lead.
+// program does before the next device event changes any output, so time jumps to that event
+// (to the headless clock's step at it, pc::VirtualPacer::JumpTarget): at once when it lies
+// within kMaxLeadNs of the clock, else after waiting until the clock reaches it. A program that
+// busy-waits on the retrace so costs next to no CPU, and one wait serves every event within the
+// lead after the one it waited for (a retrace's start and end, the card's hand-over near them).
+// A key (Wake) ends a wait at once; for kAnswerKeysNs after it the machine waits only to a lead
+// before each event, so that a key that reached it a lead ahead of the clock is answered on
+// screen as soon as without the lead.
 //
 // A long run of DOS services without an idle point moves time by each service's PC cost, as
 // the headless clock does, held to the same lead: a program lost in a huge file still sees its

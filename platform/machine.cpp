@@ -59,7 +59,11 @@ uint32_t Machine::DefaultKeyboardHandler(uint32_t) {
 }
 
 int64_t VirtualPacer::IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) {
-  if (block_full && next_event_ns != kNever && next_event_ns > now_ns + kQuantumNs) {
+  return block_full ? JumpTarget(now_ns, next_event_ns) : now_ns + kQuantumNs;
+}
+
+int64_t VirtualPacer::JumpTarget(int64_t now_ns, int64_t next_event_ns) {
+  if (next_event_ns != kNever && next_event_ns > now_ns + kQuantumNs) {
     // Straight to the first quantum step at or after the event: the very time that polling
     // on would reach, so every later idle point falls where it would have fallen anyway.
     const int64_t steps = (next_event_ns - now_ns + kQuantumNs - 1) / kQuantumNs;

@@ -97,6 +97,10 @@ class VirtualPacer : public Pacer {
  public:
   static constexpr int64_t kQuantumNs = 1000;
   int64_t IdleTarget(int64_t now_ns, int64_t next_event_ns, bool block_full) override;
+  // Where a jump from now_ns goes once the block is full: the first quantum step at or after
+  // the next event. A real-time pacer jumps to the same time, so that the program's polls after
+  // the event fall where a headless run of the same keys has them.
+  static int64_t JumpTarget(int64_t now_ns, int64_t next_event_ns);
 };
 
 // Thrown to end the program (int 20h, DOS 4Ch); caught by Machine::Run.

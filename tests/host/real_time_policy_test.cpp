@@ -80,6 +80,29 @@ TEST_F(RealTimePolicyTest, AFullBlockRunsEventsWithinTheLeadAtOnceAndWaitsForLat
   EXPECT_EQ(policy_.IdleTarget(30 * kMs + kLead, pc::kNever, true), 31 * kMs + kLead);
 }
 
+// A jump lands on the headless clock's step at the event (the first quantum step from now at
+// or after it), whether it runs at once or after a wait: the polls after the event then fall
+// where they fall in a replay of the same keys.
+TEST(RealTimePolicyJumpTest, AJumpLandsWhereTheHeadlessClocksJumpLands) {
+  const struct {
+    const char* name;
+    int64_t now, event, expected;
+  } cases[] = {
+      {"within the lead, between two steps", 0, kLead - 1, kLead},
+      {"within the lead, from a time off the millisecond", 1'234, 5 * kMs + 567, 5 * kMs + 1'234},
+      {"beyond the lead, after a wait", 0, 30 * kMs + 1, 30 * kMs + kQuantumNs},
+      {"sooner than a step", 777, 1'077, 1'777},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Machine machine{pc::MachineConfig{}};
+    FakeClock clock;
+    RealTimePolicy policy{machine, clock};
+    EXPECT_EQ(policy.IdleTarget(c.now, c.event, true), c.expected);
+    EXPECT_EQ(pc::VirtualPacer{}.IdleTarget(c.now, c.event, true), c.expected);
+  }
+}
+
 TEST_F(RealTimePolicyTest, AKeyEndsAWaitAndForAWhileTheMachineWaitsOnlyToTheLeadsStart) {
   // A key at the third wait: time goes on from the clock, not to the event a second away.
   clock_.at_wait = [this] {

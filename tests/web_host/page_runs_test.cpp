@@ -145,45 +145,126 @@ TEST_F(PageRunsTest, ADeterministicRunReportsWhatTheLauncherWould) {
   EXPECT_TRUE(page.captures.empty());
 }
 
-// A page whose clock moves on by step_ms at each tick, acting at ticks as the page would.
+// A page whose clock moves on by step_ms at each tick, acting at ticks as the page would; at
+// tick stall_at it moves on by stall_ms instead (a host that stalled: the machine falls behind).
 struct PageClock {
   int64_t ms = 0;
   int64_t step_ms;
+  int ticks = 0;
+  int stall_at = -1;
+  int64_t stall_ms = 0;
+  void Tick() { ms += ticks++ == stall_at ? stall_ms : step_ms; }
 };
 
+// The card's bytes do not depend on how the clock went: a host that stalls leaves the machine
+// behind the clock, and it catches up at its events' own times, so a stall at the start or
+// later changes nothing the program sees.
 TEST_F(PageRunsTest, TheRealTimeRunPlaysTheHeadlessCardBytes) {
   const Native native = RunNative("", 400, {});
   constexpr uint64_t kFrames = 300;
-  std::vector<uint8_t> played;
-  std::optional<web::PageSession> session;
-  PageClock clock{0, 7};
-  pc::MachineConfig config;
-  config.data_dir = dir() / "data";
-  session.emplace(Intro(), config, [&] {
-    // A tick: the sound of the slice, then the clock moves on.
-    for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
-      EXPECT_EQ(block.rate_hz, 45455u);
-      played.insert(played.end(), block.bytes.begin(), block.bytes.end());
-    }
-    if (session->frames() >= kFrames) session->Stop(3);
-    clock.ms += clock.step_ms;
-    session->SetClock(clock.ms * 1'000'000);
-  });
-  EXPECT_EQ(session->screen().mode, 3) << "before its start the machine shows its text screen";
-  session->SetClock(0);
-  EXPECT_EQ(session->Run(), 3);
-  const std::vector<uint8_t> rest = session->TakeSound().bytes;
-  played.insert(played.end(), rest.begin(), rest.end());
-  EXPECT_TRUE(session->TakeSound().bytes.empty()) << "the intro plays at one rate";
+  const struct {
+    const char* name;
+    PageClock clock;
+  } cases[] = {
+      {"a tick every 7 ms", {0, 7}},
+      {"a stall of a second at the first tick", {0, 7, 0, 0, 1000}},
+      {"a stall of 400 ms at the fifth tick", {0, 7, 0, 4, 400}},
+      {"a stall of a second later on", {0, 7, 0, 200, 1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> played;
+    std::optional<web::PageSession> session;
+    PageClock clock = c.clock;
+    pc::MachineConfig config;
+    config.data_dir = dir() / "data";
+    session.emplace(Intro(), config, [&] {
+      // A tick: the sound of the slice, then the clock moves on.
+      for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
+        EXPECT_EQ(block.rate_hz, 45455u);
+        played.insert(played.end(), block.bytes.begin(), block.bytes.end());
+      }
+      if (session->frames() >= kFrames) session->Stop(3);
+      clock.Tick();
+      session->SetClock(clock.ms * 1'000'000);
+    });
+    EXPECT_EQ(session->screen().mode, 3) << "before its start the machine shows its text screen";
+    session->SetClock(0);
+    EXPECT_EQ(session->Run(), 3);
+    const std::vector<uint8_t> rest = session->TakeSound().bytes;
+    played.insert(played.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(session->TakeSound().bytes.empty()) << "the intro plays at one rate";
 
-  EXPECT_GE(session->frames(), kFrames);
-  EXPECT_EQ(session->screen().mode, 0x13);
-  // About as much virtual time as the clock gave it, and the card's bytes of that time.
-  EXPECT_NEAR(clock.ms, session->frames() * 1000 / 70.086, 100);
-  ASSERT_GT(played.size(), 45'455u);
-  ASSERT_LE(played.size(), native.sound.size());
-  EXPECT_TRUE(Text(played) == native.sound.substr(0, played.size()));
-  EXPECT_EQ(session->sound_dropped(), 0u);
+    EXPECT_GE(session->frames(), kFrames);
+    EXPECT_EQ(session->screen().mode, 0x13);
+    ASSERT_GT(played.size(), 45'455u);
+    ASSERT_LE(played.size(), native.sound.size());
+    EXPECT_TRUE(Text(played) == native.sound.substr(0, played.size()));
+    EXPECT_EQ(session->sound_dropped(), 0u);
+    if (c.clock.stall_at < 0) {
+      // About as much virtual time as the clock gave it.
+      EXPECT_NEAR(clock.ms, session->frames() * 1000 / 70.086, 100);
+    }
+  }
+}
+
+// Keys pressed in a real-time session reach the machine at retrace starts, and the session's
+// replay run headless plays the same card bytes. Each case is a timing of the menu's keys (into
+// the set-up screen, out, "exit") after which the program's polls once fell apart in the two
+// runs: the real-time clock had jumped to the event itself, the headless one to its quantum
+// step, and a byte of the song came out one level off, or hundreds of bytes did.
+TEST_F(PageRunsTest, ARealTimeSessionWithKeysReplaysHeadlessToTheSameCardBytes) {
+  using Keys = std::vector<std::pair<uint64_t, const char*>>;  // frame, code (+ press, - release)
+  const auto menu_keys = [](uint64_t down, uint64_t enter, uint64_t down2, uint64_t down3,
+                            uint64_t esc, uint64_t exit) {
+    return Keys{{down, "+ArrowDown"},  {down + 3, "-ArrowDown"},  {enter, "+Enter"},
+                {enter + 3, "-Enter"}, {down2, "+ArrowDown"},     {down2 + 3, "-ArrowDown"},
+                {down3, "+ArrowDown"}, {down3 + 3, "-ArrowDown"}, {esc, "+Escape"},
+                {esc + 3, "-Escape"},  {exit, "+Escape"},         {exit + 3, "-Escape"}};
+  };
+  const Keys cases[] = {
+      menu_keys(689, 718, 750, 781, 805, 1624),
+      menu_keys(664, 694, 721, 745, 771, 1614),
+      menu_keys(666, 692, 719, 745, 771, 1635),
+  };
+  constexpr uint64_t kFrames = 1700;
+  for (const Keys& keys : cases) {
+    SCOPED_TRACE(keys.front().first);
+    std::vector<uint8_t> played;
+    std::optional<web::PageSession> session;
+    PageClock clock{0, 7};
+    size_t next = 0;
+    // The set-up screen may save its settings: each run starts from the data as built.
+    fs::remove_all(dir() / "session-data");
+    fs::copy(dir() / "data", dir() / "session-data", fs::copy_options::recursive);
+    pc::MachineConfig config;
+    config.data_dir = dir() / "session-data";
+    session.emplace(Intro(), config, [&] {
+      for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
+        played.insert(played.end(), block.bytes.begin(), block.bytes.end());
+      }
+      // A key given before retrace f starts reaches the machine at its start.
+      for (; next < keys.size() && session->frames() + 1 >= keys[next].first; ++next) {
+        const std::string_view key = keys[next].second;
+        ASSERT_TRUE(session->Key(key.substr(1),
+                                 key[0] == '+' ? pc::KeyAction::kPress : pc::KeyAction::kRelease));
+      }
+      if (session->frames() >= kFrames) session->Stop(3);
+      clock.Tick();
+      session->SetClock(clock.ms * 1'000'000);
+    });
+    session->SetClock(0);
+    session->Run();
+    const std::vector<uint8_t> rest = session->TakeSound().bytes;
+    played.insert(played.end(), rest.begin(), rest.end());
+    ASSERT_EQ(next, keys.size());
+
+    fs::remove_all(dir() / "native-data");
+    const Native native = RunNative(session->Replay(), kFrames, {});
+    ASSERT_GT(played.size(), 45'455u);
+    ASSERT_LE(played.size(), native.sound.size());
+    EXPECT_TRUE(Text(played) == native.sound.substr(0, played.size()));
+  }
 }
 
 TEST_F(PageRunsTest, SoundThePageDoesNotTakeKeepsItsLastSecondAndARecordingKeepsAll) {
