@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -156,6 +157,37 @@ struct PageClock {
   void Tick() { ms += ticks++ == stall_at ? stall_ms : step_ms; }
 };
 
+// A real-time run of the intro in session, on a copy of the data as built, paced by clock: at
+// each tick the page takes the card's bytes of the slice, at_tick acts as the page would, and
+// the run is stopped (status 3) once it has reached frames retraces.
+struct Played {
+  int status = -1;
+  std::vector<uint8_t> sound;  // every byte the card played
+};
+Played PlayRealTime(std::optional<web::PageSession>& session, PageClock& clock, uint64_t frames,
+                    const fs::path& data_dir, const std::function<void()>& at_tick = {}) {
+  Played played;
+  pc::MachineConfig config;
+  config.data_dir = data_dir;
+  session.emplace(Intro(), config, [&] {
+    for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
+      EXPECT_EQ(block.rate_hz, 45455u);
+      played.sound.insert(played.sound.end(), block.bytes.begin(), block.bytes.end());
+    }
+    if (at_tick) at_tick();
+    if (session->frames() >= frames) session->Stop(3);
+    clock.Tick();
+    session->SetClock(clock.ms * 1'000'000);
+  });
+  EXPECT_EQ(session->screen().mode, 3) << "before its start the machine shows its text screen";
+  session->SetClock(0);
+  played.status = session->Run();
+  const std::vector<uint8_t> rest = session->TakeSound().bytes;
+  played.sound.insert(played.sound.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(session->TakeSound().bytes.empty()) << "the intro plays at one rate";
+  return played;
+}
+
 // The card's bytes do not depend on how the clock went: a host that stalls leaves the machine
 // behind the clock, and it catches up at its events' own times, so a stall at the start or
 // later changes nothing the program sees.
@@ -173,33 +205,16 @@ TEST_F(PageRunsTest, TheRealTimeRunPlaysTheHeadlessCardBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> played;
     std::optional<web::PageSession> session;
     PageClock clock = c.clock;
-    pc::MachineConfig config;
-    config.data_dir = dir() / "data";
-    session.emplace(Intro(), config, [&] {
-      // A tick: the sound of the slice, then the clock moves on.
-      for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
-        EXPECT_EQ(block.rate_hz, 45455u);
-        played.insert(played.end(), block.bytes.begin(), block.bytes.end());
-      }
-      if (session->frames() >= kFrames) session->Stop(3);
-      clock.Tick();
-      session->SetClock(clock.ms * 1'000'000);
-    });
-    EXPECT_EQ(session->screen().mode, 3) << "before its start the machine shows its text screen";
-    session->SetClock(0);
-    EXPECT_EQ(session->Run(), 3);
-    const std::vector<uint8_t> rest = session->TakeSound().bytes;
-    played.insert(played.end(), rest.begin(), rest.end());
-    EXPECT_TRUE(session->TakeSound().bytes.empty()) << "the intro plays at one rate";
+    const Played played = PlayRealTime(session, clock, kFrames, dir() / "data");
 
+    EXPECT_EQ(played.status, 3);
     EXPECT_GE(session->frames(), kFrames);
     EXPECT_EQ(session->screen().mode, 0x13);
-    ASSERT_GT(played.size(), 45'455u);
-    ASSERT_LE(played.size(), native.sound.size());
-    EXPECT_TRUE(Text(played) == native.sound.substr(0, played.size()));
+    ASSERT_GT(played.sound.size(), 45'455u);
+    ASSERT_LE(played.sound.size(), native.sound.size());
+    EXPECT_TRUE(Text(played.sound) == native.sound.substr(0, played.sound.size()));
     EXPECT_EQ(session->sound_dropped(), 0u);
     if (c.clock.stall_at < 0) {
       // About as much virtual time as the clock gave it.
@@ -230,40 +245,27 @@ TEST_F(PageRunsTest, ARealTimeSessionWithKeysReplaysHeadlessToTheSameCardBytes) 
   constexpr uint64_t kFrames = 1700;
   for (const Keys& keys : cases) {
     SCOPED_TRACE(keys.front().first);
-    std::vector<uint8_t> played;
-    std::optional<web::PageSession> session;
-    PageClock clock{0, 7};
-    size_t next = 0;
     // The set-up screen may save its settings: each run starts from the data as built.
     fs::remove_all(dir() / "session-data");
     fs::copy(dir() / "data", dir() / "session-data", fs::copy_options::recursive);
-    pc::MachineConfig config;
-    config.data_dir = dir() / "session-data";
-    session.emplace(Intro(), config, [&] {
-      for (web::SoundBlock block; !(block = session->TakeSound()).bytes.empty();) {
-        played.insert(played.end(), block.bytes.begin(), block.bytes.end());
-      }
+    std::optional<web::PageSession> session;
+    PageClock clock{0, 7};
+    size_t next = 0;
+    const Played played = PlayRealTime(session, clock, kFrames, dir() / "session-data", [&] {
       // A key given before retrace f starts reaches the machine at its start.
       for (; next < keys.size() && session->frames() + 1 >= keys[next].first; ++next) {
         const std::string_view key = keys[next].second;
         ASSERT_TRUE(session->Key(key.substr(1),
                                  key[0] == '+' ? pc::KeyAction::kPress : pc::KeyAction::kRelease));
       }
-      if (session->frames() >= kFrames) session->Stop(3);
-      clock.Tick();
-      session->SetClock(clock.ms * 1'000'000);
     });
-    session->SetClock(0);
-    session->Run();
-    const std::vector<uint8_t> rest = session->TakeSound().bytes;
-    played.insert(played.end(), rest.begin(), rest.end());
     ASSERT_EQ(next, keys.size());
 
     fs::remove_all(dir() / "native-data");
     const Native native = RunNative(session->Replay(), kFrames, {});
-    ASSERT_GT(played.size(), 45'455u);
-    ASSERT_LE(played.size(), native.sound.size());
-    EXPECT_TRUE(Text(played) == native.sound.substr(0, played.size()));
+    ASSERT_GT(played.sound.size(), 45'455u);
+    ASSERT_LE(played.sound.size(), native.sound.size());
+    EXPECT_TRUE(Text(played.sound) == native.sound.substr(0, played.sound.size()));
   }
 }
 
