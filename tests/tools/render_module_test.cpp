@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/one_note_song.h"
 #include "tests/tools/built_files.h"
 #include "tools/render/module_check.h"
 #include "tools/s3m/s3m_writer.h"
@@ -58,16 +59,7 @@ s3m::Module TestModule(int patterns) {
 
 // The same pattern twice over, at one speed and tempo: its length is a whole number of rows.
 s3m::Module QuietModule(int patterns) {
-  s3m::Module m;
-  m.channels = 2;
-  m.instruments = {Sample(std::vector<uint8_t>(400, 0x90), true)};
-  m.patterns.resize(static_cast<size_t>(patterns));
-  for (int p = 0; p < patterns; ++p) {
-    m.patterns[static_cast<size_t>(p)].rows[0][0] = {s3m::Note(4, 0), 1, 40, 0, 0};
-    m.orders.push_back(static_cast<uint8_t>(p));
-  }
-  m.orders.push_back(255);
-  return m;
+  return OneNoteSong({Sample(std::vector<uint8_t>(400, 0x90), true)}, patterns);
 }
 
 // The length of a WAV file's data chunk (the file pads an odd one with a byte).

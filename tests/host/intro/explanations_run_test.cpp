@@ -18,6 +18,7 @@
 #include "host/options.h"
 #include "program/veldrin.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/one_note_song.h"
 #include "tools/s3m/s3m_writer.h"
 
 namespace {
@@ -284,22 +285,15 @@ TEST_F(ExplanationsRunTest, TheFileAnExplanationNamesPutRightGivesARunThatSaysNo
   }
 }
 
-// A module of one pattern on two channels, with a sample of the given lengths each.
+// A song of patterns on channels, with an unlooped sample of each of the given lengths.
 s3m::Module Song(const std::vector<size_t>& samples, int patterns = 1, int channels = 2) {
-  s3m::Module m;
-  m.channels = channels;
+  std::vector<s3m::Instrument> instruments;
   for (size_t length : samples) {
     s3m::Instrument sample;
     sample.data.assign(length, 0x90);
-    m.instruments.push_back(sample);
+    instruments.push_back(sample);
   }
-  m.patterns.resize(static_cast<size_t>(patterns));
-  for (int p = 0; p < patterns; ++p) {
-    m.patterns[static_cast<size_t>(p)].rows[0][0] = {s3m::Note(4, 0), 1, 40, 0, 0};
-    m.orders.push_back(static_cast<uint8_t>(p));
-  }
-  m.orders.push_back(255);
-  return m;
+  return OneNoteSong(std::move(instruments), patterns, channels);
 }
 
 // A song the intro's player refuses (the intro shows its error for the menu song) or whose
