@@ -20,7 +20,6 @@ class SoundTimeline {
   // Sample 0 stands for machine time origin_ns; nothing is placed before Begin.
   void Begin(int64_t origin_ns);
   bool begun() const { return begun_; }
-  uint32_t rate_hz() const { return rate_hz_; }
 
   // Bytes the card played one period_ns apart, the last at last_ns: appends to track the
   // samples up to the last byte's end, idle ones first where the card was silent. A byte holds

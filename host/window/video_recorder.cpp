@@ -203,7 +203,6 @@ bool VideoRecorder::Start(const host::OutputPlace& place, const VideoSettings& s
   broken_ = false;
   frames_ = shown_ = 0;
   presenter_ = host::Presenter();
-  presenter_.SetRaw(!plan_->mixed);
   timeline_.emplace(settings.sound_rate_hz);
   forced_exit_.emplace([this] { Land(); });
   return true;
