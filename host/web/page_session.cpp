@@ -18,6 +18,7 @@ PageSession::PageSession(const program::Description& program, const pc::MachineC
         yield();
       }) {
   machine_.LoadProgram(program.data_image);
+  input_.Record();
   machine_.SetHost(this);
   machine_.SetPacer(&pacer_);
   screen_ = machine_.vga().Capture();
@@ -36,15 +37,12 @@ int PageSession::Run() {
 bool PageSession::Key(std::string_view code, pc::KeyAction action) {
   const pc::ScanKey key = pc::KeyByCode(code);
   if (key == pc::key::kNone) return false;
-  const std::vector<uint8_t> bytes = pc::ScanCodeBytes(key, action);
-  taps_.Send(bytes);
-  // The key waits for the next retrace start, where a replay of the session pushes it.
-  pacer_.AnswerKeySoon();
+  input_.Send(pc::ScanCodeBytes(key, action));
   return true;
 }
 
 std::string PageSession::Replay() const {
-  return keys_.Script(
+  return input_.recording()->Script(
       "# The keys of a session in VeldriN's page, each at the start of the retrace at which it\n"
       "# reached the machine. The page's deterministic mode replays it (runDeterministic's keys,\n"
       "# or ?deterministic&keys= with it URL-encoded, and the session's sb= and mem=), as\n"

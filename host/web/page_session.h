@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "host/explanations.h"
-#include "host/key_recording.h"
-#include "host/key_taps.h"
+#include "host/key_input.h"
 #include "host/presenter.h"
 #include "host/real_time_policy.h"
 #include "host/wav_writer.h"
@@ -91,10 +90,7 @@ class PageSession : public pc::MachineHost {
   const std::vector<host::Explanation>& explanations() const { return explanations_; }
   uint64_t explanations_made() const { return explanations_made_; }
 
-  void OnRetrace(uint64_t frame) override {
-    taps_.OnRetrace(frame);
-    keys_.OnRetrace();
-  }
+  void OnRetrace(uint64_t frame) override { input_.OnRetrace(frame); }
   void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
   void OnObservation(const pc::Observation& observation) override;
@@ -106,11 +102,9 @@ class PageSession : public pc::MachineHost {
   program::CardChoices setup_card_;
   PageClock clock_;
   host::RealTimePolicy pacer_{machine_, clock_};
-  // The keys wait for a retrace's start, and everything the keyboard gets is kept for the
-  // replay; before that, quick taps (a touch, a key sent by a tool) are held so that the intro
-  // sees them.
-  host::KeyRecording keys_{machine_};
-  host::KeyTaps taps_{[this](std::span<const uint8_t> bytes) { keys_.Send(bytes); }};
+  // Always recorded, so that the replay can be asked for at any moment; quick taps (a touch, a
+  // key sent by a tool) are held so that the intro sees them.
+  host::KeyInput input_{machine_, pacer_};
   pc::Frame screen_;
   host::Presenter presenter_;  // given each new screen
   uint64_t frames_ = 0;

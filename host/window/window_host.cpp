@@ -12,8 +12,7 @@
 
 #include "host/exit_statuses.h"
 #include "host/explanations.h"
-#include "host/key_recording.h"
-#include "host/key_taps.h"
+#include "host/key_input.h"
 #include "host/launcher.h"
 #include "host/launcher_words.h"
 #include "host/output_file.h"
@@ -93,8 +92,7 @@ class Session : public pc::MachineHost {
   // The machine thread's side.
   void OnRetrace(uint64_t frame) override {
     next_.OnRetrace(frame);
-    taps_.OnRetrace(frame);
-    if (key_recording_) key_recording_->OnRetrace();
+    input_.OnRetrace(frame);
   }
   void OnRetraceEnd(uint64_t frame) override;
   void OnSound(std::span<const uint8_t> bytes, uint32_t rate_hz) override;
@@ -136,17 +134,8 @@ class Session : public pc::MachineHost {
   bool audio_open_ = false;
   Screen screen_;
   KeyRouter keys_;
-  // While recording (--record-keys): the keys wait for the next retrace start, and all the
-  // keyboard gets is logged. Made before the machine runs, kept until the recording is written.
-  std::optional<host::KeyRecording> key_recording_;
-  // Between the router and the keyboard: quick taps are held so the intro sees them.
-  host::KeyTaps taps_{[this](std::span<const uint8_t> bytes) {
-    if (key_recording_) {
-      key_recording_->Send(bytes);
-    } else {
-      for (uint8_t byte : bytes) machine_.keyboard().Push(byte);
-    }
-  }};
+  // From the router to the keyboard; recorded with --record-keys.
+  host::KeyInput input_{machine_, pacer_};
   Uint32 frame_event_ = 0;
 
   // Shared between the threads.
@@ -376,12 +365,7 @@ void Session::HandleKey(const SDL_KeyboardEvent& key) {
     return;
   }
   if (routed.bytes.empty()) return;
-  taps_.Send(routed.bytes);
-  if (key_recording_) {
-    pacer_.AnswerKeySoon();
-  } else {
-    pacer_.Wake();
-  }
+  input_.Send(routed.bytes);
   if (key.type == SDL_KEYDOWN && !key.repeat && !probe_) probe_ = KeyProbe{Clock::now(), frame};
 }
 
@@ -430,14 +414,15 @@ bool Session::WriteStats() {
 }
 
 bool Session::WriteKeyRecording() {
-  if (!key_recording_) return true;
+  const host::KeyRecording* recording = input_.recording();
+  if (!recording) return true;
   const std::string name = options_.record_keys->file().string();
-  if (const std::optional<uint64_t> cut = key_recording_->cut_at()) {
+  if (const std::optional<uint64_t> cut = recording->cut_at()) {
     Report("--record-keys " + name + ": the keys from retrace " + std::to_string(*cut) +
            " on are left out, as a key script holds at most " +
            std::to_string(host::kMaxKeyScriptBytes >> 20) + " MiB");
   }
-  const std::string script = key_recording_->Script(options_.record_keys_header);
+  const std::string script = recording->Script(options_.record_keys_header);
   std::string error;
   host::OutputFile out;
   if (out.Open(*options_.record_keys, error)) {
@@ -488,7 +473,7 @@ int Session::Run(const std::function<void()>& entry) {
         "lists every key");
   }
 
-  if (options_.record_keys) key_recording_.emplace(machine_);
+  if (options_.record_keys) input_.Record();
   machine_.SetPacer(&pacer_);
   machine_.SetHost(this);
   std::thread machine_thread([this, &entry] {
@@ -549,7 +534,6 @@ int Session::Run(const std::function<void()>& entry) {
   if (video_.recording()) DoHotkey(Hotkey::kVideo);
   if (!WriteStats()) status_ = host::kCannotRunStatus;
   if (!WriteKeyRecording()) status_ = host::kCannotRunStatus;
-  key_recording_.reset();
   audio_.Close();
   SDL_Quit();
   return status_;
