@@ -83,10 +83,7 @@ void MixRow(const Row& row, uint32_t* out, size_t width) {
 
 void FrameToArgb(const pc::Frame& frame, std::vector<uint32_t>& argb) {
   std::array<uint32_t, 256> palette{};
-  for (int i = 0; i < 256; ++i) {
-    palette[i] = 0xFF000000u | uint32_t{DacTo8Bit(frame.dac[i * 3])} << 16 |
-                 uint32_t{DacTo8Bit(frame.dac[i * 3 + 1])} << 8 | DacTo8Bit(frame.dac[i * 3 + 2]);
-  }
+  for (int i = 0; i < 256; ++i) palette[i] = DacToArgb(&frame.dac[i * 3]);
   argb.resize(frame.pixels.size());
   for (size_t i = 0; i < frame.pixels.size(); ++i) argb[i] = palette[frame.pixels[i]];
 }
@@ -107,8 +104,7 @@ void Presenter::Add(const pc::Frame& frame) {
   const Curve& curve = TheCurve();
   for (int i = 0; i < 256; ++i) {
     const uint8_t* rgb = &frame.dac[i * 3];
-    stood.argb[i] = 0xFF000000u | uint32_t{DacTo8Bit(rgb[0])} << 16 |
-                    uint32_t{DacTo8Bit(rgb[1])} << 8 | DacTo8Bit(rgb[2]);
+    stood.argb[i] = DacToArgb(rgb);
     stood.light[i] = uint64_t{curve.light[rgb[0] & 0x3F]} << 2 * kFieldBits |
                      uint64_t{curve.light[rgb[1] & 0x3F]} << kFieldBits |
                      curve.light[rgb[2] & 0x3F];

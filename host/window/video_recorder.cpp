@@ -266,13 +266,10 @@ void VideoRecorder::WriteIndexed(const pc::Frame& frame) {
         &frame.pixels[static_cast<size_t>(std::min(y / down, frame.height - 1)) * frame.width];
     for (int x = 0; x < columns; ++x) std::memset(out + x * across, row[x], across);
   }
-  // The palette as ffmpeg's 0xAARRGGBB words, in this machine's byte order (little-endian).
+  // The palette as ffmpeg's 0xAARRGGBB words, in this machine's byte order.
   for (int i = 0; i < 256; ++i) {
-    uint8_t* word = &canvas_[kPixels + static_cast<size_t>(i) * 4];
-    word[0] = host::DacTo8Bit(frame.dac[i * 3 + 2]);
-    word[1] = host::DacTo8Bit(frame.dac[i * 3 + 1]);
-    word[2] = host::DacTo8Bit(frame.dac[i * 3]);
-    word[3] = 0xFF;
+    const uint32_t word = host::DacToArgb(&frame.dac[i * 3]);
+    std::memcpy(&canvas_[kPixels + static_cast<size_t>(i) * 4], &word, sizeof word);
   }
   pending_.insert(pending_.end(), canvas_.begin(), canvas_.end());
   SendPicture(kMaxPendingPicture);
