@@ -20,13 +20,12 @@ import path from 'node:path';
 
 import { withBrowser, watchedPage } from './lib/chromium.mjs';
 import {
-  deterministicResult,
   pressKey,
   servePage,
+  startPage,
   stats,
   waitForRetraces,
   waitForScreen,
-  waitForState,
 } from './lib/page.mjs';
 import { menuScreens } from './lib/screens.mjs';
 
@@ -193,10 +192,7 @@ async function pageRound(server) {
   return withBrowser(kView, async (context) => {
     await context.addInitScript(watchAudioContexts);
     const { page, errors } = watchedPage(context);
-    await page.goto(server.url());
-    await page.evaluate(() => window.veldrin.ready);
-    await page.click('#start');
-    await waitForState(page, 'running', 10_000);
+    await startPage(page, server.url());
     if (!(await waitForScreen(page, menuScreens(), 60_000))) throw new Error('the menu never showed');
     const keys = [];
     for (let i = 0; i < kKeyCycles; ++i) {
