@@ -433,7 +433,7 @@ const handlers = {
     }
   },
   replay() {
-    postMessage({ type: 'replay', text: text(M._veldrin_session_replay()) });
+    postMessage({ type: 'replay', text: M ? text(M._veldrin_session_replay()) : '' });
   },
   deterministic,
 };
