@@ -1,12 +1,16 @@
 // Starts the machine's worker while the page is still being read: the worker's script is
 // compiled while the browser reads the module's text, and the module goes to the worker as
 // soon as its text has been read, before the page's own script. window.veldrinLoader holds the
-// worker and what it said before page.js took it over; it is null in a browser that cannot run
-// the machine (page.js says why).
+// worker and what it said before page.js took it over; in a browser that cannot run the
+// machine, only what it lacks ({missing}, which page.js words).
 'use strict';
 window.veldrinLoader = (() => {
-  if (typeof Worker === 'undefined' || typeof DecompressionStream === 'undefined') return null;
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') return null;
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    return { missing: 'WebAssembly' };
+  }
+  if (typeof Worker === 'undefined' || typeof DecompressionStream === 'undefined') {
+    return { missing: 'Web Workers or DecompressionStream' };
+  }
   // A blob: address starts the worker in half the time of a data: one (no percent-encoding of
   // the script, nor decoding), from a web server and from file:// alike.
   const address = URL.createObjectURL(

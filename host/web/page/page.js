@@ -817,16 +817,11 @@
     describeStart();
     placeBar();
     parameters = readParameters();
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      note('This browser has no WebAssembly: the intro cannot run here.');
+    const missing = window.veldrinLoader && window.veldrinLoader.missing;
+    if (missing) {
+      note(`This browser has no ${missing}: the intro cannot run here.`);
       $('start').hidden = true;
-      readyReject(new Error('no WebAssembly'));
-      return;
-    }
-    if (typeof Worker === 'undefined' || typeof DecompressionStream === 'undefined') {
-      note('This browser has no Web Workers or DecompressionStream: the intro cannot run here.');
-      $('start').hidden = true;
-      readyReject(new Error('no Worker'));
+      readyReject(new Error(`no ${missing}`));
       return;
     }
     if (!parameters.has('deterministic')) {
