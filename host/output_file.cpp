@@ -62,4 +62,11 @@ bool OutputFile::Close(std::string& error) {
   return placed_.Commit(error);
 }
 
+bool WriteWholeOutput(const OutputPlace& place, std::string_view text, std::string& error) {
+  OutputFile out;
+  if (!out.Open(place, error)) return false;
+  out.Write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  return out.Close(error);
+}
+
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "host/output_place.h"
 
@@ -38,5 +39,8 @@ class OutputFile {
   std::FILE* out_ = nullptr;
   int errno_ = 0;  // of the first failure, 0 while every write went through
 };
+
+// Writes text as the whole file at place. False with a reason in error.
+bool WriteWholeOutput(const OutputPlace& place, std::string_view text, std::string& error);
 
 }  // namespace host

@@ -402,13 +402,8 @@ bool Session::WriteStats() {
     text << "key_to_present_ms " << ms << " retraces " << frames << "\n";
   }
   // Made at its held place and renamed there once whole, like every other output.
-  const std::string bytes = text.str();
-  host::OutputFile out;
   std::string error;
-  if (out.Open(*options_.stats_file, error)) {
-    out.Write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (out.Close(error)) return true;
-  }
+  if (host::WriteWholeOutput(*options_.stats_file, text.str(), error)) return true;
   Report("cannot write " + options_.stats_file->file().string() + ": " + error);
   return false;
 }
@@ -424,11 +419,7 @@ bool Session::WriteKeyRecording() {
   }
   const std::string script = recording->Script(options_.record_keys_header);
   std::string error;
-  host::OutputFile out;
-  if (out.Open(*options_.record_keys, error)) {
-    out.Write({reinterpret_cast<const uint8_t*>(script.data()), script.size()});
-    if (out.Close(error)) return true;
-  }
+  if (host::WriteWholeOutput(*options_.record_keys, script, error)) return true;
   Report("--record-keys " + name + " not written: " + error);
   return false;
 }
