@@ -18,6 +18,8 @@ inline constexpr uint8_t kFirstDisabledSetting = 0x20;
 inline constexpr uint16_t kInstrumentHeaderStride = 80;
 inline constexpr uint16_t kInstrumentFieldBytes = 0x24;  // type up to and including C2SPD
 inline constexpr uint16_t kSampleSegmentAt = 0x0D, kSampleLengthAt = 0x10;
+// The C2SPD of a sample at the standard pitch, which the note table is made for.
+inline constexpr uint32_t kStandardC2spd = 8363;
 // The unpacked cells of a pattern, per channel, and what PatternMemory may take of them.
 inline constexpr uint32_t kPatternBytesPerChannel = 320;
 inline constexpr uint32_t kPatternMemoryLimit = 0xFFFF;

@@ -15,7 +15,6 @@ using namespace module_layout;
 
 constexpr uint32_t kPatternMemoryBytes = 0x10000;
 constexpr uint16_t kWindowSegments = 0x1000;
-constexpr uint32_t kStandardC2spd = 8363;
 constexpr uint8_t kEmptyVolume = 64;
 constexpr uint8_t kCommandBreak = 3;
 constexpr uint8_t kHasNote = 0x20, kHasVolume = 0x40, kHasCommand = 0x80;

@@ -10,9 +10,7 @@
 namespace render {
 namespace {
 
-using module_layout::kFirstDisabledSetting;
-using module_layout::kHeaderBytes;
-constexpr uint32_t kStandardC2spd = 8363;
+using namespace module_layout;
 constexpr uint8_t kHasNote = 0x20, kHasVolume = 0x40, kHasCommand = 0x80;
 // The commands the player acts on: A speed, B jump, C break, E/F slides, J arpeggio,
 // O sample offset, T tempo.
@@ -75,13 +73,16 @@ ModuleCheck CheckModule(const std::vector<uint8_t>& module) {
         "its header lacks \"SCRM\" at offset 2Ch, so it is probably no S3M module; the player "
         "reads it as one all the same");
   // The player keeps only the low byte of each count.
-  const int orders = in.U8(0x20), instruments = in.U8(0x22), patterns = in.U8(0x24);
-  if (in.U16(0x20) > 255 || in.U16(0x22) > 255 || in.U16(0x24) > 255)
+  const uint8_t orders = in.U8(kOrderCountAt), instruments = in.U8(kInstrumentCountAt),
+                patterns = in.U8(kPatternCountAt);
+  if (in.U16(kOrderCountAt) > 255 || in.U16(kInstrumentCountAt) > 255 ||
+      in.U16(kPatternCountAt) > 255)
     notes.push_back(
         "it counts more than 255 orders, instruments or patterns; the player keeps the low byte "
         "of each count");
   int enabled = 0;
-  for (int c = 0; c < 32; ++c) enabled += in.U8(0x40 + c) < kFirstDisabledSetting;
+  for (int c = 0; c < kChannelSettings; ++c)
+    enabled += in.U8(kChannelSettingsAt + c) < kFirstDisabledSetting;
   if (enabled > kChannelSlots)
     notes.push_back("it enables " + std::to_string(enabled) +
                     " channels; the player mixes the first 8 and drops the others' events");
@@ -92,7 +93,7 @@ ModuleCheck CheckModule(const std::vector<uint8_t>& module) {
   if (orders > kOrderListBytes)
     notes.push_back("its order list has " + std::to_string(orders) +
                     " entries; the player keeps the first 128");
-  const size_t pointers = kHeaderBytes + static_cast<size_t>(orders);
+  const size_t pointers = InstrumentPointerAt(orders);
 
   // Trackers stop at the first 255 and skip 254; the player plays both as a pattern without
   // events, and it never plays the list's last entry.
@@ -109,14 +110,14 @@ ModuleCheck CheckModule(const std::vector<uint8_t>& module) {
   bool signed_samples = in.U16(0x2A) == 1, wide = false, tuned = false, long_sample = false;
   int other_types = 0;
   // The player reads every instrument header 80 bytes after the first one's parapointer.
-  const size_t first_header = in.U16(pointers) * 16u;
+  const uint32_t first_header = in.U16(pointers) * 16u;
   for (int k = 0; k < instruments; ++k) {
-    const size_t h = first_header + 80u * static_cast<size_t>(k);
-    if (!in.Has(h, 0x24)) break;  // the file ends: the warning says where
+    const size_t h = InstrumentHeaderAt(first_header, static_cast<uint16_t>(k));
+    if (!in.Has(h, kInstrumentFieldBytes)) break;  // the file ends: the warning says where
     const uint8_t type = in.U8(h);
     if (type == 0) continue;
     if (type != 1) ++other_types;
-    const uint32_t length = in.U32(h + 0x10);
+    const uint32_t length = in.U32(h + kSampleLengthAt);
     long_sample = long_sample || length > 0xFFFF;
     wide = wide || (in.U8(h + 0x1F) & 6) != 0;
     tuned = tuned || in.U32(h + 0x20) != kStandardC2spd;
@@ -137,7 +138,7 @@ ModuleCheck CheckModule(const std::vector<uint8_t>& module) {
 
   std::set<char> commands, zero;
   for (int p = 0; p < patterns; ++p) {
-    const size_t at = in.U16(pointers + 2u * static_cast<size_t>(instruments + p)) * 16u;
+    const size_t at = in.U16(PatternPointerAt(orders, instruments, static_cast<uint8_t>(p))) * 16u;
     if (at == 0) {
       // Trackers write a parapointer of 0 for an empty pattern; the player reads it anyway.
       notes.push_back("pattern " + std::to_string(p) +
