@@ -6,7 +6,7 @@
 
 #include "host/exit_statuses.h"
 #include "host/option_values.h"
-#include "host/window/video_recorder.h"
+#include "host/video_recorder.h"
 #include "host/window/window_host.h"
 
 namespace window {
@@ -46,7 +46,7 @@ WindowOptions ToWindowOptions(const host::LaunchOptions& o, const program::Descr
 
 int RunFrontEnd(pc::Machine& machine, const program::Description& program,
                 pc::MachineHost& recorder, const host::LaunchOptions& options, std::ostream& err) {
-  std::optional<VideoHost> video;
+  std::optional<host::VideoHost> video;
   pc::MachineHost* host = &recorder;
   std::string error;
   std::optional<WindowOptions> window;
@@ -74,7 +74,8 @@ int RunFrontEnd(pc::Machine& machine, const program::Description& program,
     const bool progress = options.headless && !options.quiet && isatty(STDERR_FILENO);
     video.emplace(machine, &recorder, progress ? &err : nullptr);
     const std::optional<host::OutputPlace> place = options.PlaceOf(*options.video, error);
-    const VideoSettings settings{options.video_preset, options.raw_frames, program.sound_rate_hz};
+    const host::VideoSettings settings{options.video_preset, options.raw_frames,
+                                       program.sound_rate_hz};
     if (!place || !video->Start(*place, settings, error)) {
       err << "veldrin: --video: " << error << "\n";
       return host::kCannotRunStatus;

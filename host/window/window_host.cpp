@@ -19,11 +19,11 @@
 #include "host/presenter.h"
 #include "host/real_time_policy.h"
 #include "host/stop_signals.h"
+#include "host/video_recorder.h"
 #include "host/wav_writer.h"
 #include "host/window/audio_output.h"
 #include "host/window/capture_folder.h"
 #include "host/window/key_router.h"
-#include "host/window/video_recorder.h"
 #include "host/window/wall_clock.h"
 #include "platform/keyboard_controller.h"
 #include "platform/vga.h"
@@ -151,7 +151,7 @@ class Session : public pc::MachineHost {
   bool recording_sound_ = false;
   std::filesystem::path sound_file_;
   CaptureFolder capture_{options_.capture_dir};
-  VideoRecorder video_;
+  host::VideoRecorder video_;
 
   // The window thread's own.
   std::atomic<bool> stopping_ = false;
@@ -301,9 +301,9 @@ void Session::DoHotkey(Hotkey hotkey) {
     case Hotkey::kVideo: {
       std::lock_guard lock(mutex_);
       if (!video_.recording()) {
-        const auto files = capture_.Next("video", {VideoExtension(options_.video_preset)}, error);
-        const VideoSettings settings{options_.video_preset, presenter_.raw(),
-                                     options_.sound_rate_hz};
+        const auto files = capture_.Next("video", {host::VideoExtension(options_.video_preset)}, error);
+        const host::VideoSettings settings{options_.video_preset, presenter_.raw(),
+                                           options_.sound_rate_hz};
         if (files.empty() || !video_.Start(files[0], settings, error)) {
           Report("video not started: " + error);
         } else {

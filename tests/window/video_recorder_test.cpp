@@ -1,4 +1,4 @@
-#include "host/window/video_recorder.h"
+#include "host/video_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ pc::Frame Graphics(uint8_t index) {
 class VideoRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (window::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
+    if (host::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
     dir_ = fs::temp_directory_path() /
            ("veldrin-video-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -98,7 +98,7 @@ class VideoRecorderTest : public ::testing::Test {
   // sound_from on.
   bool Record(const fs::path& video, host::VideoPreset preset, int frames, uint32_t rate_hz,
               int sound_from, std::string& error) {
-    window::VideoRecorder recorder;
+    host::VideoRecorder recorder;
     const std::optional<host::OutputPlace> place = host::OutputPlace::Hold(video, error);
     if (!place || !recorder.Start(*place, {preset, false, kRateHz}, error)) return false;
     const int64_t period_ns = 1'000'000'000 / rate_hz;
@@ -172,7 +172,7 @@ TEST_F(VideoRecorderTest, ALinkPlantedAtTheVideoWhileItRecordsIsNeverWrittenThro
         host::OutputPlace::Hold(dir_ / "out" / "run.mp4", error);
     ASSERT_TRUE(place) << error;
     place->Guard(data);
-    window::VideoRecorder recorder;
+    host::VideoRecorder recorder;
     ASSERT_TRUE(recorder.Start(*place, {host::VideoPreset::kShare, false, kRateHz}, error))
         << error;
     for (int i = 1; i <= 10; ++i) {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace window {
+namespace host {
 
 class SoundTimeline {
  public:
@@ -43,4 +43,4 @@ class SoundTimeline {
   uint64_t written_ = 0;
 };
 
-}  // namespace window
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "host/window/sound_timeline.h"
+#include "host/sound_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using window::SoundTimeline;
+using host::SoundTimeline;
 
 constexpr uint8_t kIdle = SoundTimeline::kIdle;
 constexpr int64_t kMs = 1'000'000;

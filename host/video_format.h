@@ -18,7 +18,7 @@
 
 #include "host/launch_options.h"
 
-namespace window {
+namespace host {
 
 inline constexpr int kCanvasWidth = 640, kCanvasHeight = 400;
 inline constexpr int kShareWidth = 1280, kShareHeight = 800;
@@ -49,4 +49,4 @@ std::optional<VideoPlan> PlanVideo(host::VideoPreset preset, bool raw_frames,
 // captures).
 const char* VideoExtension(host::VideoPreset preset);
 
-}  // namespace window
+}  // namespace host

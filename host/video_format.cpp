@@ -1,9 +1,9 @@
-#include "host/window/video_format.h"
+#include "host/video_format.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace window {
+namespace host {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::optional<VideoPlan> PlanVideo(host::VideoPreset preset, bool raw_frames,
   return plan;
 }
 
-}  // namespace window
+}  // namespace host

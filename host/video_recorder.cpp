@@ -1,4 +1,4 @@
-#include "host/window/video_recorder.h"
+#include "host/video_recorder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace window {
+namespace host {
 
 namespace {
 
@@ -431,4 +431,4 @@ void VideoHost::OnConsole(uint8_t byte) {
   if (next_) next_->OnConsole(byte);
 }
 
-}  // namespace window
+}  // namespace host

@@ -1,6 +1,6 @@
-#include "host/window/sound_timeline.h"
+#include "host/sound_timeline.h"
 
-namespace window {
+namespace host {
 
 namespace {
 
@@ -47,4 +47,4 @@ void SoundTimeline::Until(int64_t end_ns, std::vector<uint8_t>& track) {
   written_ = std::max(written_, end);
 }
 
-}  // namespace window
+}  // namespace host

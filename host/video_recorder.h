@@ -22,14 +22,14 @@
 #include "host/launch_options.h"
 #include "host/output_place.h"
 #include "host/presenter.h"
+#include "host/sound_timeline.h"
 #include "host/stop_signals.h"
-#include "host/window/sound_timeline.h"
-#include "host/window/video_format.h"
+#include "host/video_format.h"
 #include "platform/machine.h"
 #include "platform/sound_blaster.h"
 #include "platform/vga.h"
 
-namespace window {
+namespace host {
 
 // The ffmpeg on the PATH, or an empty path when there is none.
 std::filesystem::path FindFfmpeg();
@@ -126,4 +126,4 @@ class VideoHost : public pc::MachineHost {
   bool progress_shown_ = false;
 };
 
-}  // namespace window
+}  // namespace host
