@@ -9,8 +9,7 @@ namespace {
 
 using namespace module_layout;
 
-// The words of a reason in one buffer. The page builds them too: there one call costs less
-// than a chain of strings, so the walk below keeps numbers and names and words them once.
+// The words of a reason, formatted in one buffer.
 [[gnu::format(printf, 1, 2)]] std::string Words(const char* format, ...) {
   char text[200];
   va_list arguments;
@@ -31,13 +30,6 @@ void Grouped(char (&out)[16], uint32_t n) {
   }
   out[o] = '\0';
 }
-
-// Why LoadSong refuses a song, with the numbers its words name.
-struct Refusal {
-  enum class What { kNone, kNoChannel, kPatterns, kSamples };
-  What what = What::kNone;
-  uint32_t first = 0, second = 0;  // the patterns and the channels; the samples' bytes
-};
 
 // The file as LoadSong's DOS reads see it: a read gets what lies between its position and the
 // end, the position moves on by what it got, and what a read did not get reads as 0 (as
@@ -88,8 +80,30 @@ uint32_t SampleBytes(const SongReads& in, uint32_t first, uint8_t instruments) {
   return bytes;
 }
 
-// LoadSong's reads, in its order, up to a refusal.
-Refusal ReadSong(SongReads& in) {
+// Why LoadSong refuses patterns of channels: more than its pattern memory holds.
+std::string PatternsRefusal(uint8_t patterns, uint8_t channels) {
+  char bytes[16], limit[16];
+  Grouped(bytes, PatternBytes(channels, patterns));
+  Grouped(limit, kPatternMemoryLimit);
+  return Words(
+      "%u patterns of %u channels take %s bytes; the player's pattern memory holds %s, at most "
+      "%u patterns",
+      unsigned{patterns}, unsigned{channels}, bytes, limit,
+      kPatternMemoryLimit / PatternBytes(channels, 1));
+}
+
+// Why LoadSong refuses samples that take sample_bytes with their records.
+std::string SamplesRefusal(uint32_t sample_bytes) {
+  char bytes[16], limit[16];
+  Grouped(bytes, sample_bytes);
+  Grouped(limit, kSampleMemoryBytes);
+  return Words(
+      "its samples and their 16-byte records take %s bytes; the player's sample memory holds %s",
+      bytes, limit);
+}
+
+// LoadSong's reads, in its order, up to a refusal; returns the refusal's reason.
+std::optional<std::string> ReadSong(SongReads& in) {
   in.ReadAt(0, kHeaderBytes, "its header");
   const uint8_t orders = in.U8(kOrderCountAt), instruments = in.U8(kInstrumentCountAt);
   const uint8_t patterns = in.U8(kPatternCountAt);
@@ -97,8 +111,8 @@ Refusal ReadSong(SongReads& in) {
   for (int c = 0; c < kChannelSettings; ++c)
     enabled += in.U8(kChannelSettingsAt + c) < kFirstDisabledSetting;
   const uint8_t channels = PlayedChannels(enabled);
-  if (channels == 0) return {Refusal::What::kNoChannel};
-  if (!PatternsFit(channels, patterns)) return {Refusal::What::kPatterns, patterns, channels};
+  if (channels == 0) return "it enables no channel";
+  if (!PatternsFit(channels, patterns)) return PatternsRefusal(patterns, channels);
   in.ReadAt(kHeaderBytes, std::min<uint8_t>(orders, kOrderListBytes), "its order list");
 
   for (uint8_t p = 0; p < patterns; ++p) {
@@ -119,8 +133,7 @@ Refusal ReadSong(SongReads& in) {
     in.ReadAt(h, kInstrumentFieldBytes, "instrument %d's header", k + 1);
     if (in.U8(h) == 0) continue;  // an empty slot: no sample
     const uint16_t length = in.U16(h + kSampleLengthAt);
-    if (!SampleFits(used, length))
-      return {Refusal::What::kSamples, SampleBytes(in, first, instruments)};
+    if (!SampleFits(used, length)) return SamplesRefusal(SampleBytes(in, first, instruments));
     const uint32_t segment =
         uint32_t{in.U8(h + kSampleSegmentAt)} << 16 | in.U16(h + kSampleSegmentAt + 1);
     in.ReadAt(segment * 16, length, "instrument %d's sample", k + 1);
@@ -133,34 +146,8 @@ Refusal ReadSong(SongReads& in) {
 
 SongCheck CheckSong(std::span<const uint8_t> file) {
   SongReads in(file);
-  const Refusal refusal = ReadSong(in);
   SongCheck check;
+  check.refusal = ReadSong(in);
   check.cut_short = in.CutShort();
-  char bytes[16], limit[16];
-  switch (refusal.what) {
-    case Refusal::What::kNone:
-      break;
-    case Refusal::What::kNoChannel:
-      check.refusal = "it enables no channel";
-      break;
-    case Refusal::What::kPatterns:
-      Grouped(bytes, PatternBytes(static_cast<uint8_t>(refusal.second),
-                                  static_cast<uint8_t>(refusal.first)));
-      Grouped(limit, kPatternMemoryLimit);
-      check.refusal = Words(
-          "%u patterns of %u channels take %s bytes; the player's pattern memory holds %s, at "
-          "most %u patterns",
-          refusal.first, refusal.second, bytes, limit,
-          kPatternMemoryLimit / PatternBytes(static_cast<uint8_t>(refusal.second), 1));
-      break;
-    case Refusal::What::kSamples:
-      Grouped(bytes, refusal.first);
-      Grouped(limit, kSampleMemoryBytes);
-      check.refusal = Words(
-          "its samples and their 16-byte records take %s bytes; the player's sample memory "
-          "holds %s",
-          bytes, limit);
-      break;
-  }
   return check;
 }
